@@ -1,0 +1,21 @@
+// Start-up and finalization steps of the unit CgiSEng (run by the package, in
+// the package's unit order).
+#include <calvane/CgiSEng/CgiSEng.h>
+
+namespace calvane {
+namespace CgiSEngUnit {
+
+namespace {
+int gInitCount = 0;
+}
+
+void Initialization() {
+    if (gInitCount++ != 0) return;
+}
+
+void Finalization() {
+    if (gInitCount > 0) --gInitCount;
+}
+
+}  // namespace CgiSEngUnit
+}  // namespace calvane

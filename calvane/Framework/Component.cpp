@@ -1,0 +1,170 @@
+#include "Component.h"
+
+#include <algorithm>
+
+#include "SysUtils.h"
+
+namespace calvane {
+
+// ---- TPropInfo / TClassInfo ----------------------------------------------
+
+bool TPropInfo::IsDefault(const TPersistent& Obj) const {
+    if (!Default || !Get) return false;
+    return Get(Obj) == *Default;
+}
+
+TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create)
+    : FName(std::move(Name)), FParent(Parent), FOwn(std::move(Props)), FCreate(std::move(Create)) {
+    if (FParent) FAll = FParent->Props();
+    for (const TPropInfo& p : FOwn) FAll.push_back(&p);
+}
+
+const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
+    for (const TPropInfo* p : FAll)
+        if (AnsiSameText(p->Name, Name)) return p;
+    return nullptr;
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+    for (const TClassInfo* c = this; c; c = c->FParent)
+        if (c == &Other) return true;
+    return false;
+}
+
+// ---- TObject / TPersistent -----------------------------------------------
+
+const TClassInfo& TObject::StaticClassInfo() {
+    static const TClassInfo info("TObject", nullptr, {}, nullptr);
+    return info;
+}
+
+const TClassInfo& TObject::ClassInfo() const { return StaticClassInfo(); }
+
+const TClassInfo& TPersistent::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TPersistent>("TPersistent", &TObject::StaticClassInfo()).Build();
+    return info;
+}
+
+void TPersistent::Assign(const TPersistent& Source) {
+    if (!Source.InheritsFrom(ClassInfo()) && !InheritsFrom(Source.ClassInfo()))
+        throw Exception("Cannot assign a " + Source.ClassName() + " to a " + ClassName());
+    const TClassInfo& common = Source.InheritsFrom(ClassInfo()) ? ClassInfo() : Source.ClassInfo();
+    for (const TPropInfo* p : common.Props()) {
+        if (p->Kind == TPropKind::Event) continue;
+        if (p->Kind == TPropKind::Object) {
+            TPersistent* mine = p->GetObject(*this);
+            TPersistent* theirs = p->GetObject(const_cast<TPersistent&>(Source));
+            if (mine && theirs) mine->Assign(*theirs);
+            continue;
+        }
+        p->Set(*this, p->Get(Source));
+    }
+}
+
+// ---- TComponent ----------------------------------------------------------
+
+const TClassInfo& TComponent::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo()).Creatable().Build();
+    return info;
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    FState |= csDestroying;
+    SendRemoveNotices();
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::SendRemoveNotices() {
+    // Components that asked to hear of our removal; each drops its link back.
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& back = other->FFreeNotifies;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        other->Notification(this, TOperation::opRemove);
+    }
+}
+
+void TComponent::SetName(const std::string& NewName) {
+    if (NewName == FName) return;
+    if (!NewName.empty() && FOwner) {
+        TComponent* other = FOwner->FindComponent(NewName);
+        if (other && other != this) throw Exception("A component named " + NewName + " already exists");
+    }
+    FName = NewName;
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+    if (AName.empty()) return nullptr;
+    for (TComponent* c : FComponents)
+        if (AnsiSameText(c->FName, AName)) return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+    if (Designing()) AComponent->SetDesigning(true);
+    Notification(AComponent, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
+    if (it == FComponents.end()) return;
+    Notification(AComponent, TOperation::opRemove);
+    FComponents.erase(std::find(FComponents.begin(), FComponents.end(), AComponent));
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        delete c;  // its destructor removes it from this list
+        if (!FComponents.empty() && FComponents.back() == c) FComponents.pop_back();
+    }
+}
+
+void TComponent::SetDesigning(bool Value) {
+    if (Value) FState |= csDesigning;
+    else FState &= ~csDesigning;
+    for (TComponent* c : FComponents) c->SetDesigning(Value);
+}
+
+void TComponent::SetLoading(bool Value) {
+    if (Value) FState |= csLoading;
+    else FState &= ~csLoading;
+}
+
+void TComponent::Loaded() { FState &= ~csLoading; }
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+        FFreeNotifies.push_back(AComponent);
+    auto& back = AComponent->FFreeNotifies;
+    if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+    auto& back = AComponent->FFreeNotifies;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == TOperation::opRemove) RemoveFreeNotification(AComponent);
+    // Pass the notice on so that siblings holding references can drop them.
+    const std::vector<TComponent*> owned = FComponents;
+    for (TComponent* c : owned)
+        if (c != AComponent) c->Notification(AComponent, Operation);
+}
+
+}  // namespace calvane

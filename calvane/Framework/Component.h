@@ -1,0 +1,108 @@
+// TObject, TPersistent and TComponent: ownership, names, component state,
+// Loaded, removal notices and the published property tables.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Properties.h"
+
+namespace calvane {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    // The class's published property table (TObject's is empty).
+    virtual const TClassInfo& ClassInfo() const;
+    static const TClassInfo& StaticClassInfo();
+    const std::string& ClassName() const { return ClassInfo().Name(); }
+    bool InheritsFrom(const TClassInfo& Class) const { return ClassInfo().InheritsFrom(Class); }
+};
+
+// An object with published properties that can be copied and stored.
+class TPersistent : public TObject {
+    CALVANE_CLASS_INFO()
+public:
+    // Copies every published value property (and nested sub-object) of
+    // Source, which must be of this class or a descendant. Events are not
+    // copied.
+    virtual void Assign(const TPersistent& Source);
+};
+
+enum class TOperation { opInsert, opRemove };
+
+// Component state flags.
+enum : unsigned { csLoading = 1, csDesigning = 2, csDestroying = 4 };
+
+class TComponent : public TPersistent {
+    CALVANE_CLASS_INFO()
+public:
+    // The owner (may be null) takes the new component and frees it with itself.
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    // Renames the component. Descendants extend it and call the inherited
+    // operation first. Raises Exception when a sibling already has the name.
+    virtual void SetName(const std::string& NewName);
+
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int Index) const { return FComponents.at(Index); }
+    // Case-insensitive search among the owned components; nullptr if absent.
+    TComponent* FindComponent(const std::string& AName) const;
+    void InsertComponent(TComponent* AComponent);
+    void RemoveComponent(TComponent* AComponent);
+    // Frees all owned components, last first.
+    void DestroyComponents();
+
+    unsigned ComponentState() const { return FState; }
+    bool Designing() const { return (FState & csDesigning) != 0; }
+    bool Loading() const { return (FState & csLoading) != 0; }
+    // Sets or clears the designing flag of this component and all it owns.
+    void SetDesigning(bool Value);
+    void SetLoading(bool Value);
+
+    // Called once the stored properties have been read; clears the loading flag.
+    virtual void Loaded();
+
+    // Asks AComponent to send this component a removal notice when it is
+    // freed (and vice versa), also across owners.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+    // Insert and removal notices. The base passes the notice on to all
+    // owned components.
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+    virtual bool IsForm() const { return false; }
+    virtual bool IsDataModule() const { return false; }
+
+    // Names of the handlers bound to events when read from a form file, so
+    // that writing the form stores them again.
+    const std::map<std::string, std::string>& EventBindings() const { return FEventBindings; }
+    void SetEventBinding(const std::string& Event, const std::string& Handler) { FEventBindings[Event] = Handler; }
+
+private:
+    void SendRemoveNotices();
+    TComponent* FOwner = nullptr;
+    std::string FName;
+    std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+    unsigned FState = 0;
+    std::map<std::string, std::string> FEventBindings;
+};
+
+// Every owned component, then the components of each in turn (depth first).
+template <class F>
+void ForEachComponent(TComponent& Root, F&& Visit) {
+    for (int i = 0; i < Root.ComponentCount(); ++i) {
+        TComponent* c = Root.Components(i);
+        Visit(*c);
+        ForEachComponent(*c, Visit);
+    }
+}
+
+}  // namespace calvane

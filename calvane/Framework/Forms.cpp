@@ -1,0 +1,328 @@
+#include "Forms.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <unistd.h>
+
+#include "FormFile.h"
+#include "SysUtils.h"
+#include "Threads.h"
+
+namespace calvane {
+
+int ExitCode = 0;
+
+namespace {
+
+bool gIsLibrary = false;
+
+std::map<std::string, const TClassInfo*>& ClassMap() {
+    static std::map<std::string, const TClassInfo*> m;
+    return m;
+}
+
+std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
+    static std::vector<std::pair<std::string, const TClassInfo*>> p;
+    return p;
+}
+
+long long MonotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RegisterFrameworkClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterClass(TComponent::StaticClassInfo());
+    RegisterClass(TForm::StaticClassInfo());
+    RegisterClass(TDataModule::StaticClassInfo());
+    RegisterClass(TTimer::StaticClassInfo());
+}
+
+void FinalizeAtExit() { Application.Finalize(); }
+
+}  // namespace
+
+// ---- TForm / TDataModule ---------------------------------------------------
+
+const TClassInfo& TForm::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
+                                       .String("Caption", &TForm::Caption, &TForm::SetCaption, std::string())
+                                       .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState,
+                                             {"wsNormal", "wsMinimized", "wsMaximized"}, int64_t(wsNormal))
+                                       .Bool("Visible", &TForm::Visible, &TForm::SetVisible, false)
+                                       .Creatable()
+                                       .Build();
+    return info;
+}
+
+void TForm::LoadFromFile(const std::string& FileName) { ReadFormFile(*this, FileName); }
+
+const TClassInfo& TDataModule::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Creatable().Build();
+    return info;
+}
+
+void LoadedAll(TComponent& Root) {
+    std::vector<TComponent*> all;
+    ForEachComponent(Root, [&](TComponent& c) { all.push_back(&c); });
+    for (TComponent* c : all) c->SetLoading(true);
+    Root.SetLoading(true);
+    for (TComponent* c : all) c->Loaded();
+    Root.Loaded();
+}
+
+// ---- TApplication ----------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr) { SetName("Application"); }
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize(int argc, char** argv) {
+    if (FInitialized) return;
+    FInitialized = true;
+    FParams.clear();
+    for (int i = 0; i < argc; ++i) FParams.emplace_back(argv[i] ? argv[i] : "");
+    RegisterFrameworkClasses();
+    std::atexit(FinalizeAtExit);
+    for (const TUnitEntry& u : PackageUnits())
+        if (u.Init) u.Init();
+}
+
+void TApplication::Finalize() {
+    if (!FInitialized || FFinalized) return;
+    FFinalized = true;
+    // Forms and data modules go first, last created first, as at shutdown
+    // of a windowed program; then the units, in reverse order.
+    while (ComponentCount() > 0) {
+        try {
+            delete Components(ComponentCount() - 1);
+        } catch (...) {
+        }
+    }
+    const auto& units = PackageUnits();
+    for (auto it = units.rbegin(); it != units.rend(); ++it)
+        if (it->Fini) it->Fini();
+}
+
+TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
+    RegisterFrameworkClasses();
+    auto* f = new TForm(this);
+    AddForm(f);
+    try {
+        ReadFormFile(*f, FileName);
+    } catch (...) {
+        if (FMainForm == f) FMainForm = nullptr;
+        delete f;
+        throw;
+    }
+    return f;
+}
+
+void TApplication::AddForm(TComponent* Form) {
+    if (!FMainForm) FMainForm = Form;
+}
+
+long TApplication::Handle() const { return static_cast<long>(getpid()); }
+
+std::string TApplication::ParamStr(int Index) const {
+    if (Index < 0 || Index >= static_cast<int>(FParams.size())) return std::string();
+    return FParams[static_cast<size_t>(Index)];
+}
+
+void TApplication::QueueCall(std::function<void()> Call) {
+    {
+        std::lock_guard<std::mutex> g(FQueueLock);
+        FQueue.push_back(std::move(Call));
+    }
+    FQueueCond.notify_all();
+}
+
+void TApplication::Wake() {
+    {
+        std::lock_guard<std::mutex> g(FQueueLock);
+        FWoken = true;
+    }
+    FQueueCond.notify_all();
+}
+
+void TApplication::AddTimer(TTimer* Timer) { FTimers.push_back(Timer); }
+
+void TApplication::RemoveTimer(TTimer* Timer) {
+    std::replace(FTimers.begin(), FTimers.end(), Timer, static_cast<TTimer*>(nullptr));
+}
+
+long TApplication::RunTimers() {
+    long long next = -1;
+    // Handlers may create or free timers: walk by index over a list whose
+    // freed entries are only nulled while we walk.
+    for (size_t i = 0; i < FTimers.size(); ++i) {
+        TTimer* t = FTimers[i];
+        if (!t || !t->FEnabled || t->FInterval <= 0 || !t->FOnTimer) continue;
+        long long now = MonotonicMs();
+        if (now >= t->FDueMs && !t->FInTick) {
+            t->FInTick = true;
+            t->FDueMs = now + t->FInterval;
+            TNotifyEvent handler = t->FOnTimer;
+            try {
+                handler(t);
+            } catch (...) {
+                if (i < FTimers.size() && FTimers[i] == t) t->FInTick = false;
+                throw;
+            }
+            if (i < FTimers.size() && FTimers[i] == t) t->FInTick = false;
+            now = MonotonicMs();
+        }
+        t = i < FTimers.size() ? FTimers[i] : nullptr;
+        if (t && t->FEnabled && t->FInterval > 0) {
+            const long long wait = std::max(0LL, t->FDueMs - now);
+            if (next < 0 || wait < next) next = wait;
+        }
+    }
+    FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), static_cast<TTimer*>(nullptr)), FTimers.end());
+    return static_cast<long>(next);
+}
+
+void TApplication::ProcessMessages() {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> g(FQueueLock);
+        calls.swap(FQueue);
+        FWoken = false;
+    }
+    for (auto& c : calls) c();
+    RunTimers();
+}
+
+void TApplication::Run() {
+    FTerminated = false;
+    while (!FTerminated) {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> g(FQueueLock);
+            calls.swap(FQueue);
+            FWoken = false;
+        }
+        for (auto& c : calls) c();
+        if (FTerminated) break;
+        const long wait = RunTimers();
+        if (FTerminated) break;
+        std::unique_lock<std::mutex> lk(FQueueLock);
+        auto ready = [&] { return !FQueue.empty() || FWoken || FTerminated; };
+        if (wait < 0) FQueueCond.wait_for(lk, std::chrono::milliseconds(1000), ready);
+        else FQueueCond.wait_for(lk, std::chrono::milliseconds(wait), ready);
+    }
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    Wake();
+}
+
+TApplication& Application = *new TApplication();
+
+bool IsLibrary() { return gIsLibrary; }
+void SetIsLibrary(bool Value) { gIsLibrary = Value; }
+
+// ---- registries --------------------------------------------------------------
+
+void RegisterClass(const TClassInfo& Class) { ClassMap()[AnsiUpperCase(Class.Name())] = &Class; }
+
+const TClassInfo* FindClass(const std::string& Name) {
+    RegisterFrameworkClasses();
+    auto it = ClassMap().find(AnsiUpperCase(Name));
+    return it == ClassMap().end() ? nullptr : it->second;
+}
+
+void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {
+    for (const TClassInfo* c : Classes) {
+        RegisterClass(*c);
+        Palette().emplace_back(Page, c);
+    }
+}
+
+std::vector<const TClassInfo*> RegisteredComponents(const std::string& Page) {
+    std::vector<const TClassInfo*> r;
+    for (const auto& e : Palette())
+        if (e.first == Page) r.push_back(e.second);
+    return r;
+}
+
+std::vector<std::string> RegisteredPages() {
+    std::vector<std::string> r;
+    for (const auto& e : Palette())
+        if (std::find(r.begin(), r.end(), e.first) == r.end()) r.push_back(e.first);
+    return r;
+}
+
+// ---- TTimer / TThread --------------------------------------------------------
+
+const TClassInfo& TTimer::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
+                                       .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, true)
+                                       .Int("Interval", &TTimer::Interval, &TTimer::SetInterval, int64_t(1000))
+                                       .Event<TNotifyEvent>("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer,
+                                                            "TNotifyEvent")
+                                       .Creatable()
+                                       .Build();
+    return info;
+}
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+    Application.AddTimer(this);
+    Restart();
+}
+
+TTimer::~TTimer() { Application.RemoveTimer(this); }
+
+void TTimer::Restart() {
+    FDueMs = MonotonicMs() + FInterval;
+    Application.Wake();
+}
+
+void TTimer::SetInterval(int32_t Value) {
+    FInterval = Value;
+    Restart();
+}
+
+void TTimer::SetEnabled(bool Value) {
+    FEnabled = Value;
+    if (Value) Restart();
+}
+
+TThread::~TThread() {
+    if (FThread.joinable()) {
+        if (FThread.get_id() == std::this_thread::get_id()) FThread.detach();
+        else FThread.join();
+    }
+}
+
+void TThread::Start() {
+    if (FThread.joinable()) return;
+    // A self-freeing thread may be gone before this returns: never touch the
+    // object after its thread started in that case.
+    std::thread t([this] { Body(); });
+    if (FFreeOnTerminate) t.detach();
+    else FThread = std::move(t);
+}
+
+void TThread::Body() {
+    try {
+        Execute();
+    } catch (...) {
+        // An exception must not leave a thread's body: it would end the process.
+    }
+    FFinished = true;
+    if (FFreeOnTerminate) delete this;
+}
+
+void TThread::WaitFor() {
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+}  // namespace calvane

@@ -1,0 +1,157 @@
+// Forms, data modules, the application object and the class registries.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Component.h"
+
+namespace calvane {
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// A form: the usual owner of an application's components. Without a window
+// system it only keeps its window state and visibility.
+class TForm : public TComponent {
+    CALVANE_CLASS_INFO()
+public:
+    explicit TForm(TComponent* AOwner) : TComponent(AOwner) {}
+    bool IsForm() const override { return true; }
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value) { FCaption = Value; }
+    TWindowState WindowState() const { return FWindowState; }
+    void SetWindowState(TWindowState Value) { FWindowState = Value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    void Show() { FVisible = true; }
+    void Hide() { FVisible = false; }
+
+    // Reads components and properties from a JSON form file into this form
+    // and calls Loaded on every component (see FormFile.h).
+    void LoadFromFile(const std::string& FileName);
+
+private:
+    std::string FCaption;
+    TWindowState FWindowState = wsNormal;
+    bool FVisible = false;
+};
+
+class TDataModule : public TComponent {
+    CALVANE_CLASS_INFO()
+public:
+    explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+    bool IsDataModule() const override { return true; }
+};
+
+// Calls Loaded on Root's components (depth first) and then on Root, with
+// the loading flag set while it runs. Forms built in code end with it.
+void LoadedAll(TComponent& Root);
+
+// One unit's start-up and finalization steps, in the package's order.
+struct TUnitEntry {
+    const char* Name;
+    void (*Init)();
+    void (*Fini)();
+};
+// The package's unit table (defined with the package entry points).
+const std::vector<TUnitEntry>& PackageUnits();
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Stores the command line and runs the units' start-up steps in the
+    // package's order, once per process; program end (exit or return from
+    // main) runs their finalization in reverse order.
+    void Initialize(int argc, char** argv);
+    bool Initialized() const { return FInitialized; }
+    // Runs the finalization now (idempotent); also called at program end.
+    void Finalize();
+
+    // Creates a form of class T owned by the application, calls Loaded on
+    // all its components, and makes the first form the main form.
+    template <class T>
+    T* CreateForm() {
+        T* f = new T(this);
+        AddForm(f);
+        LoadedAll(*f);
+        return f;
+    }
+    // Creates a TForm (or the class the file names) from a JSON form file.
+    TForm* CreateFormFromFile(const std::string& FileName);
+    TComponent* MainForm() const { return FMainForm; }
+
+    bool ShowMainForm() const { return FShowMainForm; }
+    void SetShowMainForm(bool Value) { FShowMainForm = Value; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& Value) { FTitle = Value; }
+    // A number unique to this process (its process id).
+    long Handle() const;
+
+    int ParamCount() const { return static_cast<int>(FParams.size()) - (FParams.empty() ? 0 : 1); }
+    // ParamStr(0) is the program's path as started; out of range gives "".
+    std::string ParamStr(int Index) const;
+    void SetParams(const std::vector<std::string>& Params) { FParams = Params; }
+
+    // Queues Call to run on the main thread (any thread may queue).
+    void QueueCall(std::function<void()> Call);
+    // Runs the timers and queued calls that are due, without waiting.
+    void ProcessMessages();
+    // Drives timers and queued calls on the calling (main) thread until
+    // Terminate is called.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    // Wakes Run so that it recomputes the next timer deadline.
+    void Wake();
+
+private:
+    friend class TTimer;
+    void AddForm(TComponent* Form);
+    void AddTimer(class TTimer* Timer);
+    void RemoveTimer(class TTimer* Timer);
+    // Runs due timers; returns ms until the next one is due (-1: none).
+    long RunTimers();
+    std::vector<std::string> FParams;
+    TComponent* FMainForm = nullptr;
+    bool FShowMainForm = true;
+    bool FInitialized = false;
+    bool FFinalized = false;
+    bool FTerminated = false;
+    std::string FTitle;
+    std::vector<class TTimer*> FTimers;
+    std::mutex FQueueLock;
+    std::condition_variable FQueueCond;
+    std::vector<std::function<void()>> FQueue;
+    bool FWoken = false;
+};
+
+// The process's application object.
+extern TApplication& Application;
+
+// True when the library runs inside a host process as a plug-in rather than
+// in a program of its own; a host that loads it that way sets it.
+bool IsLibrary();
+void SetIsLibrary(bool Value);
+
+// The exit code that program end (TerminateCgi, Application.Terminate) uses.
+extern int ExitCode;
+
+// Classes that form files may name.
+void RegisterClass(const TClassInfo& Class);
+const TClassInfo* FindClass(const std::string& Name);
+
+// The component palette: classes registered by page, in registration order.
+void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes);
+std::vector<const TClassInfo*> RegisteredComponents(const std::string& Page);
+std::vector<std::string> RegisteredPages();
+
+}  // namespace calvane

@@ -1,0 +1,127 @@
+#include "SysUtils.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace calvane {
+
+namespace {
+
+bool ParseInt(const std::string& S, int32_t& Value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < S.size() && (S[i] == '-' || S[i] == '+')) {
+        negative = S[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < S.size() && S[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= S.size()) return false;
+    int64_t acc = 0;
+    for (; i < S.size(); ++i) {
+        const char c = S[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        acc = acc * base + digit;
+        if (acc > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    if (negative) acc = -acc;
+    if (acc > std::numeric_limits<int32_t>::max() || acc < std::numeric_limits<int32_t>::min())
+        return false;
+    Value = static_cast<int32_t>(acc);
+    return true;
+}
+
+std::array<unsigned char, 256> MakeUpperTable() {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 0x20);
+    for (int c = 0xE0; c <= 0xFE; ++c)
+        if (c != 0xF7) t[c] = static_cast<unsigned char>(c - 0x20);
+    t[0x9A] = 0x8A;
+    t[0x9C] = 0x8C;
+    t[0x9E] = 0x8E;
+    t[0xFF] = 0x9F;
+    return t;
+}
+
+const std::array<unsigned char, 256> kUpper = MakeUpperTable();
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+int32_t StrToInt(const std::string& S) {
+    int32_t v = 0;
+    if (!ParseInt(S, v)) throw EConvertError("\"" + S + "\" is not a valid integer value");
+    return v;
+}
+
+bool TryStrToInt(const std::string& S, int32_t& Value) { return ParseInt(S, Value); }
+
+int32_t StrToIntDef(const std::string& S, int32_t Default) {
+    int32_t v = Default;
+    return ParseInt(S, v) ? v : Default;
+}
+
+std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+
+unsigned char AnsiUpperChar(unsigned char C) { return kUpper[C]; }
+
+std::string AnsiUpperCase(const std::string& S) {
+    std::string r(S);
+    for (char& c : r) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+    return r;
+}
+
+int AnsiCompareText(const std::string& A, const std::string& B) {
+    const size_t n = std::min(A.size(), B.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int a = kUpper[static_cast<unsigned char>(A[i])];
+        const int b = kUpper[static_cast<unsigned char>(B[i])];
+        if (a != b) return a - b;
+    }
+    if (A.size() == B.size()) return 0;
+    return A.size() < B.size() ? -1 : 1;
+}
+
+bool AnsiSameText(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && AnsiCompareText(A, B) == 0;
+}
+
+std::string TrimLeft(const std::string& S) {
+    size_t b = 0;
+    while (b < S.size() && IsTrimmed(S[b])) ++b;
+    return S.substr(b);
+}
+
+std::string TrimRight(const std::string& S) {
+    size_t e = S.size();
+    while (e > 0 && IsTrimmed(S[e - 1])) --e;
+    return S.substr(0, e);
+}
+
+std::string Trim(const std::string& S) {
+    size_t b = 0, e = S.size();
+    while (b < e && IsTrimmed(S[b])) ++b;
+    while (e > b && IsTrimmed(S[e - 1])) --e;
+    return S.substr(b, e - b);
+}
+
+std::string CutAtNul(const std::string& S) {
+    const size_t p = S.find('\0');
+    return p == std::string::npos ? S : S.substr(0, p);
+}
+
+}  // namespace calvane

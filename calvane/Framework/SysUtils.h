@@ -1,0 +1,64 @@
+// Basic run-time services: the exception classes, integer conversion, and the
+// single-byte text rules (ANSI upper-casing, trimming) that every unit shares.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace calvane {
+
+// The library's general exception class. Everything the library raises on
+// purpose derives from it; Message() is the text given at construction.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& Msg) : std::runtime_error(Msg) {}
+    std::string Message() const { return what(); }
+};
+
+// Raised when a text does not convert to the requested type.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raised when a file cannot be created or opened.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Raised by operations of a class that leaves them to its descendants.
+class EAbstractError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Decimal (optionally signed, optionally "$"/"0x" hexadecimal) text to a
+// 32-bit integer. Leading and trailing blanks are not accepted, as in the
+// conversion the rest of the library expects. Raises EConvertError with the
+// message '"<text>" is not a valid integer value'.
+int32_t StrToInt(const std::string& S);
+// The same conversion without raising: false leaves Value untouched.
+bool TryStrToInt(const std::string& S, int32_t& Value);
+// StrToInt, but Default instead of an error.
+int32_t StrToIntDef(const std::string& S, int32_t Default);
+std::string IntToStr(int64_t Value);
+
+// Windows-1252 upper-casing of single bytes: a-z, 0xE0-0xFE except 0xF7 (minus
+// 0x20), 0x9A->0x8A, 0x9C->0x8C, 0x9E->0x8E, 0xFF->0x9F; all else unchanged.
+unsigned char AnsiUpperChar(unsigned char C);
+std::string AnsiUpperCase(const std::string& S);
+// Case-insensitive comparison under AnsiUpperChar: <0, 0, >0.
+int AnsiCompareText(const std::string& A, const std::string& B);
+bool AnsiSameText(const std::string& A, const std::string& B);
+
+// Removes leading and trailing bytes 0 to 32.
+std::string Trim(const std::string& S);
+std::string TrimLeft(const std::string& S);
+std::string TrimRight(const std::string& S);
+
+// The text up to (not including) its first NUL byte.
+std::string CutAtNul(const std::string& S);
+
+}  // namespace calvane

@@ -1,0 +1,151 @@
+// THttpEngine: the abstract request engine, its per-thread request context
+// and the current-engine registration.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <calvane/Framework/Framework.h>
+
+namespace calvane {
+
+// The missing-value sentinel: stands for an absent variable so that callers
+// can tell it from a present but empty one. Compared exactly.
+extern const char* const NotAvailable;  // "#1NOT_AVAILABLE#1"
+
+enum TCGIMode : uint8_t { NormalMode = 0, ServerMode = 1, ServerThreadMode = 2 };
+
+using TExecRequestEvent = std::function<void(TObject* Sender)>;
+using TFirstExecRequestEvent = std::function<void(TObject* Sender)>;
+using TLastExecRequestEvent = std::function<void(TObject* Sender)>;
+using TRequestErrorEvent = std::function<void(TObject* Sender, const std::exception& ErrorReason)>;
+
+class THttpEngine;
+
+// The engine core's per-thread request state; zero when a thread starts.
+// The CGI engines keep their own per-thread fields beside it.
+struct RequestContext {
+    THttpEngine* CurrentEngine = nullptr;
+    std::unique_ptr<TStringList> TempFiles;  // deleted by ExitRequest
+    int32_t HeaderDone = 0;
+    int32_t HeaderStarted = 0;
+    int32_t RequestNumber = 0;  // 0 outside a request, else 0..999
+};
+// The calling thread's context.
+RequestContext& CurrentRequestContext();
+
+// A plain component that serves as the base of the general engine.
+class TGeneralHttpComponent : public TComponent {
+    CALVANE_CLASS_INFO()
+public:
+    explicit TGeneralHttpComponent(TComponent* AOwner) : TComponent(AOwner) {}
+};
+
+class THttpEngine : public TComponent {
+    CALVANE_CLASS_INFO()
+public:
+    explicit THttpEngine(TComponent* AOwner);
+    void Loaded() override;
+
+    // ---- published properties ----
+    const std::string& AutoContentType() const { return FAutoContentType; }
+    void SetAutoContentType(const std::string& Value) { FAutoContentType = Value; }
+    bool AutoReadInput() const { return FAutoReadInput; }
+    void SetAutoReadInput(bool Value) { FAutoReadInput = Value; }
+    int32_t AutoReadLimit() const { return FAutoReadLimit; }
+    void SetAutoReadLimit(int32_t Value) { FAutoReadLimit = Value; }
+    bool AutoHttpHeader() const { return FAutoHttpHeader; }
+    void SetAutoHttpHeader(bool Value) { FAutoHttpHeader = Value; }
+    const std::string& TempDir() const { return FTempDir; }
+    void SetTempDir(const std::string& Value) { FTempDir = Value; }
+    const TExecRequestEvent& OnExecRequest() const { return FOnExecRequest; }
+    void SetOnExecRequest(TExecRequestEvent Value) { FOnExecRequest = std::move(Value); }
+    const TFirstExecRequestEvent& OnFirstExecRequest() const { return FOnFirstExecRequest; }
+    void SetOnFirstExecRequest(TFirstExecRequestEvent Value) { FOnFirstExecRequest = std::move(Value); }
+    const TRequestErrorEvent& OnRequestError() const { return FOnRequestError; }
+    void SetOnRequestError(TRequestErrorEvent Value) { FOnRequestError = std::move(Value); }
+    const TLastExecRequestEvent& OnLastExecRequest() const { return FOnLastExecRequest; }
+    void SetOnLastExecRequest(TLastExecRequestEvent Value) { FOnLastExecRequest = std::move(Value); }
+
+    // ---- virtual operations, in slot order ----
+    // Obtains the request, reads its input and raises the request events.
+    virtual void InitRequest() = 0;
+    // Deletes the request's temporary files.
+    virtual void ExitRequest();
+    virtual std::string GetServerName();
+    virtual std::string GetServerSoftware();
+    virtual std::string GetGatewayInterface();
+    virtual std::string GetServerProtocol();
+    virtual std::string GetServerPort();
+    virtual bool GetServerPortSecure();
+    virtual std::string GetRequestMethod();
+    virtual std::string GetPathInfo();
+    virtual std::string GetPathTranslated();
+    virtual std::string GetScriptName();
+    virtual std::string GetQueryString();
+    virtual std::string GetRemoteHost();
+    virtual std::string GetRemoteAddr();
+    virtual std::string GetAuthType();
+    virtual std::string GetRemoteUser();
+    virtual std::string GetRemoteIdent();
+    virtual std::string GetContentType();
+    virtual int32_t GetContentLength();
+    virtual std::string GetURL();
+    virtual std::string GetUserAgent();
+    virtual std::string GetHttpCookie();
+    virtual std::string GetExecutablePath();
+    // The request thread serving the calling thread's request, or nullptr.
+    virtual TObject* GetCurrentCgiThread();
+    virtual void StartHttpHeader();
+    // Header bookkeeping for text output; engines then write the bytes.
+    virtual void Put(const std::string& Text);
+    // Header bookkeeping for binary output; engines then write the bytes.
+    virtual void PutBinary(const void* Buffer, int32_t Count);
+    virtual int32_t ReadBinary(void* Buffer, int32_t Count);
+    virtual void PutHttpHeader(const std::string& Name, const std::string& Value);
+    virtual void TerminateHttpHeader();
+    virtual std::string ServerVar(const std::string& Name) = 0;
+    // All values of the form variable joined by CR LF, or Default.
+    virtual std::string FormVar(const std::string& Name, const std::string& Default) = 0;
+    // The form variable names; the caller owns the list.
+    virtual std::unique_ptr<TStringList> FormVarNames() = 0;
+    // A re-entrant lock for application data shared between request threads.
+    virtual void* CriticalCreate();
+    virtual void CriticalEnter(void* Handle);
+    virtual void CriticalExit(void* Handle);
+    virtual void CriticalTerminate(void* Handle);
+    // True when the process runs under the interface this engine serves.
+    virtual bool ValidEngine() = 0;
+
+    // ---- non-virtual operations ----
+    // Runs one request on the calling thread (the whole lifecycle).
+    void ExecuteRequest();
+    void PutLine(const std::string& Text);
+    std::unique_ptr<TStringList> GetFormVarNames(const std::string& Data);
+    std::string ServerVariable(const std::string& Name);
+    std::string FormVariable(const std::string& Name);
+    std::unique_ptr<TStringList> FormMultiLineVariable(const std::string& Name);
+    std::unique_ptr<TStringList> FormVariableNames();
+    // Multipart bodies are not decoded: leaves Data unchanged.
+    void ReadMultiPartFormData(std::string& Data);
+
+private:
+    bool FAutoReadInput = true;
+    int32_t FAutoReadLimit = 10000;
+    bool FAutoHttpHeader = true;
+    std::string FAutoContentType = "text/html";
+    std::string FTempDir;
+    TRequestErrorEvent FOnRequestError;
+    TExecRequestEvent FOnExecRequest;
+    TFirstExecRequestEvent FOnFirstExecRequest;
+    TLastExecRequestEvent FOnLastExecRequest;
+};
+
+// The calling thread's current engine (nullptr if none).
+THttpEngine* CurrentHttpEngine();
+void SetCurrentHttpEngine(THttpEngine* Engine);
+
+}  // namespace calvane

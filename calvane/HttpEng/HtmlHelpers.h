@@ -1,0 +1,27 @@
+// HTML and HTTP text helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <calvane/Framework/Framework.h>
+
+namespace calvane {
+
+using TColor = int32_t;
+constexpr TColor clNone = 0x1FFFFFFF;
+
+// '"#RRGGBB"' (quotes included) for a colour with red in its lowest byte.
+std::string WWWColor(TColor Color);
+// 'Mon,  07 Dec 2026 20:39:18 GMT' for a local date-time.
+std::string HttpDate(TDateTime D);
+// Replaces '"', '&', '<', '>' and bytes 160..255 by "&#<code>;".
+std::string EncodeSpecChar(const std::string& S);
+void StartForm(const std::string& Action);
+void SubmitButton(const std::string& Name, const std::string& Value);
+void ResetButton(const std::string& Name, const std::string& Value);
+void EndForm();
+void RadioButton(const std::string& Name, const std::string& Value, bool Checked);
+void CheckBox(const std::string& Name, const std::string& Value, bool Checked);
+
+}  // namespace calvane

@@ -1,0 +1,50 @@
+// The global request API: free functions that forward to the calling
+// thread's current engine. A call on a thread without a current engine
+// raises Exception ("No current HTTP engine on this thread").
+#pragma once
+
+#include "Engine.h"
+
+namespace calvane {
+
+void Put(const std::string& Text);
+void PutLine(const std::string& Text);
+void PutBinary(const void* Buffer, int32_t Count);
+void PutHttpHeader(const std::string& Name, const std::string& Value);
+void TerminateHttpHeader();
+int32_t ReadBinary(void* Buffer, int32_t Count);
+std::string ServerVar(const std::string& Name);
+std::string FormVar(const std::string& Name, const std::string& Default);
+std::unique_ptr<TStringList> FormVarNames();
+std::string ServerVariable(const std::string& Name);
+std::string FormVariable(const std::string& Name);
+std::unique_ptr<TStringList> FormMultiLineVariable(const std::string& Name);
+std::unique_ptr<TStringList> FormVariableNames();
+void* CriticalCreate();
+void CriticalEnter(void* Handle);
+void CriticalExit(void* Handle);
+void CriticalTerminate(void* Handle);
+std::string AuthType();
+std::string GatewayInterface();
+std::string ServerName();
+std::string ServerPort();
+bool ServerPortSecure();
+std::string ServerSoftware();
+std::string ServerProtocol();
+std::string RequestMethod();
+std::string PathInfo();
+std::string PathTranslated();
+std::string ScriptName();
+std::string QueryString();
+std::string RemoteHost();
+std::string RemoteAddr();
+std::string RemoteAddress();
+std::string RemoteIdent();
+std::string ContentType();
+int32_t ContentLength();
+std::string URL();
+std::string UserAgent();
+std::string HttpCookie();
+std::string ExecutablePath();
+
+}  // namespace calvane
