@@ -1,0 +1,227 @@
+#include "Engine.h"
+
+#include <mutex>
+
+#include "HttpEng.h"
+#include "Log.h"
+#include "UrlCodec.h"
+
+namespace calvane {
+
+const char* const NotAvailable = "#1NOT_AVAILABLE#1";
+
+namespace {
+thread_local RequestContext tContext;
+}
+
+RequestContext& CurrentRequestContext() { return tContext; }
+
+THttpEngine* CurrentHttpEngine() { return tContext.CurrentEngine; }
+void SetCurrentHttpEngine(THttpEngine* Engine) { tContext.CurrentEngine = Engine; }
+
+const TClassInfo& TGeneralHttpComponent::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TGeneralHttpComponent>("TGeneralHttpComponent", &TComponent::StaticClassInfo()).Build();
+    return info;
+}
+
+const TClassInfo& THttpEngine::StaticClassInfo() {
+    using E = THttpEngine;
+    static const TClassInfo info =
+        TClassBuilder<E>("THttpEngine", &TComponent::StaticClassInfo())
+            .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
+            .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
+            .Int("AutoReadLimit", &E::AutoReadLimit, &E::SetAutoReadLimit, int64_t(10000))
+            .Bool("AutoHttpHeader", &E::AutoHttpHeader, &E::SetAutoHttpHeader, true)
+            .String("TempDir", &E::TempDir, &E::SetTempDir)
+            .Event<TExecRequestEvent>("OnExecRequest", &E::OnExecRequest, &E::SetOnExecRequest,
+                                      "TExecRequestEvent")
+            .Event<TFirstExecRequestEvent>("OnFirstExecRequest", &E::OnFirstExecRequest,
+                                           &E::SetOnFirstExecRequest, "TFirstExecRequestEvent")
+            .Event<TRequestErrorEvent>("OnRequestError", &E::OnRequestError, &E::SetOnRequestError,
+                                       "TRequestErrorEvent")
+            .Event<TLastExecRequestEvent>("OnLastExecRequest", &E::OnLastExecRequest, &E::SetOnLastExecRequest,
+                                          "TLastExecRequestEvent")
+            .Build();
+    return info;
+}
+
+THttpEngine::THttpEngine(TComponent* AOwner) : TComponent(AOwner) {
+    // A program built on an engine answers requests without a window.
+    if (!Designing()) Application.SetShowMainForm(false);
+}
+
+void THttpEngine::Loaded() {
+    TComponent::Loaded();
+    if (Designing() || !ValidEngine() || !Owner()) return;
+    if (Owner()->IsForm()) {
+        auto* form = static_cast<TForm*>(Owner());
+        form->SetWindowState(wsMinimized);
+        form->Hide();
+    }
+    SetCurrentHttpEngine(this);
+}
+
+// ---- request lifecycle ---------------------------------------------------
+
+void THttpEngine::ExecuteRequest() {
+    RequestContext& ctx = tContext;
+    if (ctx.RequestNumber == 0) ctx.RequestNumber = RandomRequestNumber();
+    try {
+        ctx.CurrentEngine = this;
+        ctx.HeaderDone = 0;
+        ctx.HeaderStarted = 0;
+        InitRequest();
+        if (FAutoHttpHeader && ctx.HeaderDone == 0) {
+            PutHttpHeader("content-type", FAutoContentType);
+            TerminateHttpHeader();
+            ctx.HeaderDone = 1;
+        }
+    } catch (const std::exception& e) {
+        // Exceptions end here; the client is told nothing by this step.
+        if (FOnRequestError) FOnRequestError(this, e);
+        else Log("Unhandled exception : " + std::string(e.what()));
+    }
+    ExitRequest();
+    ctx.RequestNumber = 0;
+}
+
+void THttpEngine::ExitRequest() {
+    RequestContext& ctx = tContext;
+    if (!ctx.TempFiles) return;
+    for (int i = 0; i < ctx.TempFiles->Count(); ++i) {
+        const std::string& name = (*ctx.TempFiles)[i];
+        if (FileExists(name)) DeleteFile(name);
+    }
+    ctx.TempFiles.reset();
+}
+
+// ---- CGI-variable getters: all through ServerVar with generic names -------
+
+std::string THttpEngine::GetServerName() { return ServerVar("SERVER NAME"); }
+std::string THttpEngine::GetServerSoftware() { return ServerVar("SERVER SOFTWARE"); }
+std::string THttpEngine::GetGatewayInterface() { return ServerVar("GATEWAY INTERFACE"); }
+std::string THttpEngine::GetServerProtocol() { return ServerVar("SERVER PROTOCOL"); }
+std::string THttpEngine::GetServerPort() { return ServerVar("SERVER PORT"); }
+bool THttpEngine::GetServerPortSecure() { return ServerVar("SERVER PORT SECURE") == "1"; }
+std::string THttpEngine::GetRequestMethod() { return ServerVar("REQUEST METHOD"); }
+std::string THttpEngine::GetPathInfo() { return ServerVar("PATH INFO"); }
+std::string THttpEngine::GetPathTranslated() { return ServerVar("PATH TRANSLATED"); }
+std::string THttpEngine::GetScriptName() { return ServerVar("SCRIPT NAME"); }
+
+std::string THttpEngine::GetQueryString() {
+    std::string q = ServerVar("QUERY STRING");
+    return q == NotAvailable ? std::string() : q;
+}
+
+std::string THttpEngine::GetRemoteHost() { return ServerVar("REMOTE HOST"); }
+std::string THttpEngine::GetRemoteAddr() { return ServerVar("REMOTE ADDR"); }
+std::string THttpEngine::GetAuthType() { return ServerVar("AUTH TYPE"); }
+std::string THttpEngine::GetRemoteUser() { return ServerVar("REMOTE USER"); }
+std::string THttpEngine::GetRemoteIdent() { return ServerVar("REMOTE IDENT"); }
+std::string THttpEngine::GetContentType() { return ServerVar("CONTENT TYPE"); }
+
+int32_t THttpEngine::GetContentLength() {
+    try {
+        return StrToIntDef(ServerVar("CONTENT LENGTH"), 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string THttpEngine::GetURL() {
+    std::string url = ServerVar("URL");
+    if (url.empty()) url = GetExecutablePath();
+    if (url.empty()) url = GetScriptName();
+    return url;
+}
+
+std::string THttpEngine::GetUserAgent() { return ServerVar("HTTP USER AGENT"); }
+std::string THttpEngine::GetHttpCookie() { return ServerVar("HTTP COOKIE"); }
+std::string THttpEngine::GetExecutablePath() { return ServerVar("EXECUTABLE PATH"); }
+TObject* THttpEngine::GetCurrentCgiThread() { return nullptr; }
+
+// ---- output and the automatic header ---------------------------------------
+
+void THttpEngine::StartHttpHeader() {
+    if (AnsiUpperCase(GetServerSoftware()).find("NETSCAPE") == std::string::npos) PutLine("HTTP/1.0 200 OK");
+}
+
+void THttpEngine::Put(const std::string& Text) {
+    RequestContext& ctx = tContext;
+    if (!FAutoHttpHeader || ctx.HeaderDone == 1) return;
+    if (!Text.empty() && Text[0] == '<') {
+        // Set first: the two calls below re-enter Put with their own lines.
+        ctx.HeaderDone = 1;
+        PutHttpHeader("content-type", FAutoContentType);
+        TerminateHttpHeader();
+    }
+}
+
+void THttpEngine::PutBinary(const void*, int32_t) {
+    RequestContext& ctx = tContext;
+    if (FAutoHttpHeader && ctx.HeaderDone == 0) {
+        PutHttpHeader("content-type", FAutoContentType);
+        TerminateHttpHeader();
+        ctx.HeaderDone = 1;
+    }
+}
+
+int32_t THttpEngine::ReadBinary(void*, int32_t) { return 0; }
+
+void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
+    RequestContext& ctx = tContext;
+    if (FAutoHttpHeader && ctx.HeaderStarted == 0) {
+        ctx.HeaderStarted = 1;
+        // The name is looked for inside "LOCATION": "location" and "Loc"
+        // skip the status line, "Content-Location" and "" do not.
+        const std::string upper = AnsiUpperCase(Name);
+        if (upper.empty() || std::string("LOCATION").find(upper) == std::string::npos) StartHttpHeader();
+    }
+    Put(Name + ":" + Value + "\r\n");
+}
+
+void THttpEngine::TerminateHttpHeader() { PutLine(std::string()); }
+
+void THttpEngine::PutLine(const std::string& Text) { Put(Text + "\r\n"); }
+
+// ---- critical sections -----------------------------------------------------
+
+void* THttpEngine::CriticalCreate() { return new std::recursive_mutex(); }
+
+void THttpEngine::CriticalEnter(void* Handle) {
+    if (Handle) static_cast<std::recursive_mutex*>(Handle)->lock();
+}
+
+void THttpEngine::CriticalExit(void* Handle) {
+    if (Handle) static_cast<std::recursive_mutex*>(Handle)->unlock();
+}
+
+void THttpEngine::CriticalTerminate(void* Handle) { delete static_cast<std::recursive_mutex*>(Handle); }
+
+// ---- form and server variables ---------------------------------------------
+
+std::unique_ptr<TStringList> THttpEngine::GetFormVarNames(const std::string& Data) {
+    return calvane::GetFormVarNames(Data);
+}
+
+std::string THttpEngine::ServerVariable(const std::string& Name) { return ServerVar(Name); }
+
+std::string THttpEngine::FormVariable(const std::string& Name) {
+    std::string v = FormVar(Name, NotAvailable);
+    const size_t cr = v.find('\r');
+    if (cr != std::string::npos) v.resize(cr);
+    return v;
+}
+
+std::unique_ptr<TStringList> THttpEngine::FormMultiLineVariable(const std::string& Name) {
+    std::unique_ptr<TStringList> lines = SplitString(FormVar(Name, NotAvailable));
+    while (lines->Count() > 1 && Trim((*lines)[lines->Count() - 1]).empty()) lines->Delete(lines->Count() - 1);
+    return lines;
+}
+
+std::unique_ptr<TStringList> THttpEngine::FormVariableNames() { return FormVarNames(); }
+
+void THttpEngine::ReadMultiPartFormData(std::string&) {}
+
+}  // namespace calvane

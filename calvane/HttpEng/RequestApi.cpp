@@ -1,0 +1,59 @@
+#include "RequestApi.h"
+
+namespace calvane {
+
+namespace {
+
+// The calling thread's engine; a call without one is a programming error
+// that must not crash the process.
+THttpEngine& Engine() {
+    THttpEngine* e = CurrentHttpEngine();
+    if (!e) throw Exception("No current HTTP engine on this thread");
+    return *e;
+}
+
+}  // namespace
+
+void Put(const std::string& Text) { Engine().Put(Text); }
+void PutLine(const std::string& Text) { Engine().PutLine(Text); }
+void PutBinary(const void* Buffer, int32_t Count) { Engine().PutBinary(Buffer, Count); }
+void PutHttpHeader(const std::string& Name, const std::string& Value) { Engine().PutHttpHeader(Name, Value); }
+void TerminateHttpHeader() { Engine().TerminateHttpHeader(); }
+int32_t ReadBinary(void* Buffer, int32_t Count) { return Engine().ReadBinary(Buffer, Count); }
+std::string ServerVar(const std::string& Name) { return Engine().ServerVar(Name); }
+std::string FormVar(const std::string& Name, const std::string& Default) { return Engine().FormVar(Name, Default); }
+std::unique_ptr<TStringList> FormVarNames() { return Engine().FormVarNames(); }
+std::string ServerVariable(const std::string& Name) { return Engine().ServerVariable(Name); }
+std::string FormVariable(const std::string& Name) { return Engine().FormVariable(Name); }
+std::unique_ptr<TStringList> FormMultiLineVariable(const std::string& Name) {
+    return Engine().FormMultiLineVariable(Name);
+}
+std::unique_ptr<TStringList> FormVariableNames() { return Engine().FormVariableNames(); }
+void* CriticalCreate() { return Engine().CriticalCreate(); }
+void CriticalEnter(void* Handle) { Engine().CriticalEnter(Handle); }
+void CriticalExit(void* Handle) { Engine().CriticalExit(Handle); }
+void CriticalTerminate(void* Handle) { Engine().CriticalTerminate(Handle); }
+std::string AuthType() { return Engine().GetAuthType(); }
+std::string GatewayInterface() { return Engine().GetGatewayInterface(); }
+std::string ServerName() { return Engine().GetServerName(); }
+std::string ServerPort() { return Engine().GetServerPort(); }
+bool ServerPortSecure() { return Engine().GetServerPortSecure(); }
+std::string ServerSoftware() { return Engine().GetServerSoftware(); }
+std::string ServerProtocol() { return Engine().GetServerProtocol(); }
+std::string RequestMethod() { return Engine().GetRequestMethod(); }
+std::string PathInfo() { return Engine().GetPathInfo(); }
+std::string PathTranslated() { return Engine().GetPathTranslated(); }
+std::string ScriptName() { return Engine().GetScriptName(); }
+std::string QueryString() { return Engine().GetQueryString(); }
+std::string RemoteHost() { return Engine().GetRemoteHost(); }
+std::string RemoteAddr() { return Engine().GetRemoteAddr(); }
+std::string RemoteAddress() { return Engine().GetRemoteAddr(); }
+std::string RemoteIdent() { return Engine().GetRemoteIdent(); }
+std::string ContentType() { return Engine().GetContentType(); }
+int32_t ContentLength() { return Engine().GetContentLength(); }
+std::string URL() { return Engine().GetURL(); }
+std::string UserAgent() { return Engine().GetUserAgent(); }
+std::string HttpCookie() { return Engine().GetHttpCookie(); }
+std::string ExecutablePath() { return Engine().GetExecutablePath(); }
+
+}  // namespace calvane
