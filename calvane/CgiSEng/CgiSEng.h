@@ -1,11 +1,17 @@
-// Unit CgiSEng.
+// Unit CgiSEng: the standard CGI engine and the role of the process.
 #pragma once
 
 #include <calvane/Framework/Framework.h>
 
+#include "ServerRole.h"
+#include "StdContext.h"
+#include "StdEngine.h"
+
 namespace calvane {
 namespace CgiSEngUnit {
-// The unit's start-up and finalization steps; the package runs them.
+// The unit's start-up step: registers TCGIStdEngine for form files and
+// decides the role of the process (InitializeServerRole). The package runs it
+// from TApplication::Initialize, before the application creates its forms.
 void Initialization();
 void Finalization();
 }  // namespace CgiSEngUnit

@@ -11,6 +11,8 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    RegisterClass(TCGIStdEngine::StaticClassInfo());
+    InitializeServerRole();
 }
 
 void Finalization() {

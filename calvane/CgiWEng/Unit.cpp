@@ -1,5 +1,7 @@
 // Start-up and finalization steps of the unit CgiWEng (run by the package, in
-// the package's unit order).
+// the package's unit order), and the unit-wide state they decide.
+#include <sys/time.h>
+
 #include <calvane/CgiWEng/CgiWEng.h>
 
 namespace calvane {
@@ -7,10 +9,41 @@ namespace CgiWEngUnit {
 
 namespace {
 int gInitCount = 0;
+// The start time is kept as the system clock's reading and converted on
+// demand, so that a plain CGI process does not load the time zone just to
+// remember a time it never asks for.
+timeval gStartClock{};
+bool gNotWinCgiEnvironment = false;
+bool gIsServerInstance = false;
+TCGIWinEngine* gServerEngine = nullptr;
+}  // namespace
+
+TDateTime ServerStartTime() {
+    if (gStartClock.tv_sec == 0) return 0;
+    return UnixToDateTime(gStartClock.tv_sec) + gStartClock.tv_usec / 1e6 / 86400.0;
+}
+
+bool NotWinCgiEnvironment() { return gNotWinCgiEnvironment; }
+bool IsServerInstance() { return gIsServerInstance; }
+TCGIWinEngine* ServerEngine() { return gServerEngine; }
+void SetServerEngine(TCGIWinEngine* Engine) { gServerEngine = Engine; }
+
+void StartUp() {
+    gettimeofday(&gStartClock, nullptr);
+    gNotWinCgiEnvironment =
+        IsLibrary() || (!GetEnvVar("SERVER_SOFTWARE").empty() &&
+                        AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") == std::string::npos);
+    const int args = Application.ParamCount();
+    if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
+    // A process without arguments would be the resident server. That mode
+    // is not offered: no server starts and no request is handed over, and
+    // the engine such a process creates serves nothing.
+    gIsServerInstance = args == 0;
 }
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    StartUp();
 }
 
 void Finalization() {

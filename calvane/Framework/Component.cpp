@@ -19,6 +19,14 @@ TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<T
     for (const TPropInfo& p : FOwn) FAll.push_back(&p);
 }
 
+TClassInfo::TClassInfo(const TClassInfo& Other)
+    : TClassInfo(Other.FName, Other.FParent, Other.FOwn, Other.FCreate) {}
+
+TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
+    if (this != &Other) *this = TClassInfo(Other);
+    return *this;
+}
+
 const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
     for (const TPropInfo* p : FAll)
         if (AnsiSameText(p->Name, Name)) return p;

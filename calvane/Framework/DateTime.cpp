@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sys/time.h>
 
+#include "SysUtils.h"
+
 namespace calvane {
 
 namespace {
@@ -83,8 +85,16 @@ std::string StrFTime(const char* Format, TDateTime D) {
     return std::string(buf, n);
 }
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+bool IsLeapYear(int Y) { return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0; }
+
+int DaysInMonth(int Y, int M) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return M == 2 && IsLeapYear(Y) ? 29 : days[M - 1];
+}
 
 std::string Pad(int V, int Width) {
     char buf[16];
@@ -104,11 +114,15 @@ TDateTime Time() {
 }
 
 TDateTime EncodeDate(int Year, int Month, int Day) {
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month))
+        throw EConvertError("Invalid argument to date encode");
     return static_cast<TDateTime>(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) +
                                   kEpochShift);
 }
 
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec) {
+    if (Hour < 0 || Hour > 23 || Min < 0 || Min > 59 || Sec < 0 || Sec > 59 || MSec < 0 || MSec > 999)
+        throw EConvertError("Invalid argument to time encode");
     return (Hour * 3600000.0 + Min * 60000.0 + Sec * 1000.0 + MSec) / 86400000.0;
 }
 
@@ -141,15 +155,10 @@ std::string FormatDateTime(const std::string& Pattern, TDateTime D) {
     DecodeDate(D, y, mo, d);
     DecodeTime(D, h, mi, s, ms);
     std::string out;
+    char last = 0;  // the previous pattern letter, for "m" after "h"
     size_t i = 0;
-    auto run = [&](char c) {
-        size_t n = 0;
-        while (i + n < Pattern.size() && (Pattern[i + n] | 0x20) == c) ++n;
-        return n;
-    };
     while (i < Pattern.size()) {
         const char c = Pattern[i];
-        const char lc = static_cast<char>(c | 0x20);
         if (c == '"' || c == '\'') {
             const size_t e = Pattern.find(c, i + 1);
             const size_t end = e == std::string::npos ? Pattern.size() : e;
@@ -157,11 +166,24 @@ std::string FormatDateTime(const std::string& Pattern, TDateTime D) {
             i = end + 1;
             continue;
         }
-        size_t n = (lc >= 'a' && lc <= 'z') ? run(lc) : 0;
-        switch (n ? lc : 0) {
-            case 'd': out += n >= 2 ? Pad(d, 2) : std::to_string(d); break;
+        const char lc = static_cast<char>(c | 0x20);
+        if (lc < 'a' || lc > 'z') {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t n = 0;
+        while (i + n < Pattern.size() && (Pattern[i + n] | 0x20) == lc) ++n;
+        const char letter = lc == 'm' && last == 'h' ? 'n' : lc;
+        switch (letter) {
+            case 'd':
+                if (n >= 4) out += kLongDays[DayOfWeek(D) - 1];
+                else if (n == 3) out += std::string(kLongDays[DayOfWeek(D) - 1], 3);
+                else out += n == 2 ? Pad(d, 2) : std::to_string(d);
+                break;
             case 'm':
-                if (n >= 3) out += kMonths[mo - 1];
+                if (n >= 4) out += kLongMonths[mo - 1];
+                else if (n == 3) out += std::string(kLongMonths[mo - 1], 3);
                 else out += n == 2 ? Pad(mo, 2) : std::to_string(mo);
                 break;
             case 'y': out += n >= 3 ? Pad(y, 4) : Pad(y % 100, 2); break;
@@ -173,6 +195,7 @@ std::string FormatDateTime(const std::string& Pattern, TDateTime D) {
                 out += c;
                 n = 1;
         }
+        last = letter;
         i += n;
     }
     return out;
@@ -185,8 +208,9 @@ std::string DateTimeToStr(TDateTime D) { return DateToStr(D) + " " + TimeToStr(D
 TDateTime UnixToDateTime(time_t T) {
     tm lt{};
     localtime_r(&T, &lt);
-    return EncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) +
-           EncodeTime(lt.tm_hour, lt.tm_min, lt.tm_sec, 0);
+    // Not through EncodeDate: any file time converts, even one beyond its years.
+    const int64_t days = DaysFromCivil(int64_t(lt.tm_year) + 1900, unsigned(lt.tm_mon + 1), unsigned(lt.tm_mday));
+    return static_cast<TDateTime>(days + kEpochShift) + (lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) / 86400.0;
 }
 
 time_t DateTimeToUnix(TDateTime D) {

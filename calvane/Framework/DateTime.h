@@ -19,6 +19,8 @@ TDateTime Now();
 TDateTime Date();  // today at midnight
 TDateTime Time();  // the time of day of Now()
 
+// Raise EConvertError for a date outside 1-1-1 .. 9999-12-31 or a day
+// that its month lacks, and for a time outside 0:00:00.000 .. 23:59:59.999.
 TDateTime EncodeDate(int Year, int Month, int Day);
 TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
 void DecodeDate(TDateTime D, int& Year, int& Month, int& Day);
@@ -26,10 +28,12 @@ void DecodeTime(TDateTime D, int& Hour, int& Min, int& Sec, int& MSec);
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime D);
 
-// Formats by pattern: d dd (day), m mm (month), mmm (short month name, English),
+// Formats by pattern: d dd (day), ddd dddd (short and long day name,
+// English), m mm (month), mmm mmmm (short and long month name, English),
 // yy yyyy (year), h hh (hour, 24-hour clock), n nn (minute), s ss (second),
-// z zzz (millisecond); text in double or single quotes and every other
-// character are copied.
+// z zzz (millisecond); m or mm right after an hour means the minute
+// ("hh:mm"). Letters are case-insensitive. Text in double or single quotes
+// and every other character are copied.
 std::string FormatDateTime(const std::string& Pattern, TDateTime D);
 
 // The environment's LC_TIME formats (short date like %x, long time like %X),

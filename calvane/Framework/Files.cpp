@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace calvane {
@@ -120,9 +120,12 @@ TDateTime FileAge(const std::string& FileName) {
 }
 
 bool FileSetDate(const std::string& FileName, TDateTime Age) {
-    const time_t t = DateTimeToUnix(Age);
-    timeval tv[2] = {{t, 0}, {t, 0}};
-    return utimes(FileName.c_str(), tv) == 0;
+    // Keep the milliseconds, so that FileAge gives back what was set.
+    int h, n, s, ms;
+    DecodeTime(Age, h, n, s, ms);
+    const timespec ts{DateTimeToUnix(Age), static_cast<long>(ms) * 1000000L};
+    const timespec times[2] = {ts, ts};
+    return utimensat(AT_FDCWD, FileName.c_str(), times, 0) == 0;
 }
 
 int64_t FileSize(const std::string& FileName) {

@@ -2,8 +2,9 @@
 
 #include <fstream>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "SysUtils.h"
@@ -14,9 +15,12 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// Never destroyed, like the other registries: component destructors and unit
+// finalization run from an exit handler, after function-local statics that
+// were built later are already gone.
 std::map<std::string, std::any>& Handlers() {
-    static std::map<std::string, std::any> h;
-    return h;
+    static auto* h = new std::map<std::string, std::any>();
+    return *h;
 }
 
 // Where a form-file error happened, for its message.
@@ -30,7 +34,21 @@ struct Place {
         if (!Property.empty()) msg += "property " + Property + ": ";
         throw Exception(msg + What);
     }
+    // Runs Step; an Exception it raises (a property writer refusing a value,
+    // a rename clash) is raised again with the place in its message.
+    template <class F>
+    void Guard(F&& Step) const {
+        try {
+            Step();
+        } catch (const Exception& e) {
+            Fail(e.what());
+        }
+    }
 };
+
+// The components read from one file, so that a name used twice in it is an
+// error even though names of components built in code are reused.
+using ReadSet = std::set<const TComponent*>;
 
 std::string TypeName(TPropKind k) {
     switch (k) {
@@ -45,6 +63,16 @@ std::string TypeName(TPropKind k) {
     return "a value";
 }
 
+int64_t ToInt(const TPropInfo& p, const ordered_json& v, const Place& at) {
+    const bool fits = v.is_number_unsigned()
+                          ? v.get<uint64_t>() <= static_cast<uint64_t>(p.MaxValue)
+                          : v.get<int64_t>() >= p.MinValue && v.get<int64_t>() <= p.MaxValue;
+    if (!fits)
+        at.Fail("value " + v.dump() + " out of range " + std::to_string(p.MinValue) + ".." +
+                std::to_string(p.MaxValue));
+    return v.get<int64_t>();
+}
+
 TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
     auto wrong = [&]() { at.Fail("expected " + TypeName(p.Kind) + ", found " + v.dump()); };
     switch (p.Kind) {
@@ -53,7 +81,7 @@ TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
             return TPropValue(v.get<bool>());
         case TPropKind::Int:
             if (!v.is_number_integer()) wrong();
-            return TPropValue(v.get<int64_t>());
+            return TPropValue(ToInt(p, v, at));
         case TPropKind::String:
             if (!v.is_string()) wrong();
             return TPropValue(v.get<std::string>());
@@ -78,57 +106,132 @@ TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
     at.Fail("expected " + TypeName(p.Kind));
 }
 
-void ReadProperties(TPersistent& Obj, TComponent* Comp, const ordered_json& props, Place at);
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at);
 
-void ReadProperty(TPersistent& Obj, TComponent* Comp, const std::string& key, const ordered_json& v, Place at) {
+void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const ordered_json& v, const Place& at) {
+    if (!v.is_string()) at.Fail("expected a handler name, found " + v.dump());
+    const std::string name = v.get<std::string>();
+    auto it = Handlers().find(name);
+    if (it == Handlers().end()) at.Fail("no handler registered under the name " + name);
+    if (!p.BindEvent(Obj, it->second)) at.Fail("handler " + name + " is not of the event type " + p.EventTypeName);
+    // Sub-object events are kept under their path ("Font.OnChange").
+    Comp.SetEventBinding(at.Property, name);
+}
+
+// Obj is Comp itself or one of its (nested) persistent sub-objects.
+void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, const ordered_json& v, Place at) {
     at.Property = at.Property.empty() ? key : at.Property + "." + key;
     const TPropInfo* p = Obj.ClassInfo().FindProp(key);
     if (!p) at.Fail("unknown property of class " + Obj.ClassName());
-    if (p->Kind == TPropKind::Object) {
-        if (!v.is_object()) at.Fail("expected an object, found " + v.dump());
-        TPersistent* sub = p->GetObject(Obj);
-        ReadProperties(*sub, nullptr, v, at);
-        return;
+    switch (p->Kind) {
+        case TPropKind::Object:
+            if (!v.is_object()) at.Fail("expected an object, found " + v.dump());
+            ReadProperties(*p->GetObject(Obj), Comp, v, at);
+            return;
+        case TPropKind::Event: BindEvent(*p, Obj, Comp, v, at); return;
+        default: {
+            const TPropValue value = ToValue(*p, v, at);
+            at.Guard([&] { p->Set(Obj, value); });
+        }
     }
-    if (p->Kind == TPropKind::Event) {
-        if (!v.is_string()) at.Fail("expected a handler name, found " + v.dump());
-        const std::string name = v.get<std::string>();
-        auto it = Handlers().find(name);
-        if (it == Handlers().end()) at.Fail("no handler registered under the name " + name);
-        if (!p->BindEvent(Obj, it->second))
-            at.Fail("handler " + name + " is not of the event type " + p->EventTypeName);
-        if (Comp) Comp->SetEventBinding(p->Name, name);
-        return;
-    }
-    p->Set(Obj, ToValue(*p, v, at));
 }
 
-void ReadProperties(TPersistent& Obj, TComponent* Comp, const ordered_json& props, Place at) {
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at) {
+    if (!props.is_object()) at.Fail("properties must be an object, found " + props.dump());
     for (auto it = props.begin(); it != props.end(); ++it) ReadProperty(Obj, Comp, it.key(), it.value(), at);
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at);
-
-void ReadComponent(TComponent& Owner, const ordered_json& j, Place at) {
-    if (!j.is_object()) at.Fail("a component must be an object");
-    const std::string name = j.value("name", std::string());
-    at.Component = name.empty() ? "(unnamed)" : name;
-    if (!j.contains("class") || !j["class"].is_string()) at.Fail("no class given");
-    const std::string cls = j["class"].get<std::string>();
-    const TClassInfo* info = FindClass(cls);
-    if (!info || !info->Creatable()) at.Fail("unknown class " + cls);
-    TComponent* c = info->Create(&Owner);
-    c->SetLoading(true);
-    // The name goes first: renaming may set properties (a field's variable
-    // name follows its component's name) that stored values then override.
-    c->SetName(name);
-    if (j.contains("properties")) ReadProperties(*c, c, j["properties"], at);
-    if (j.contains("components")) ReadComponents(*c, j["components"], at);
+void CheckKeys(const ordered_json& j, const Place& at) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (k != "class" && k != "name" && k != "properties" && k != "components") at.Fail("unknown key " + k);
+    }
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at) {
+std::string NameOf(const ordered_json& j, const Place& at) {
+    if (!j.contains("name")) return std::string();
+    if (!j["name"].is_string()) at.Fail("the name must be a text, found " + j["name"].dump());
+    return j["name"].get<std::string>();
+}
+
+void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done);
+
+// The component that an entry describes: the one the owner built in code
+// under that name, or a new one of the named class.
+TComponent& ComponentFor(TComponent& Owner, const std::string& cls, const std::string& name, const Place& at,
+                         ReadSet& done) {
+    const TClassInfo* info = FindClass(cls);
+    if (!info || !info->Creatable()) at.Fail("unknown class " + cls);
+    if (TComponent* existing = Owner.FindComponent(name)) {
+        if (done.count(existing)) at.Fail("a component named " + existing->Name() + " is already in the file");
+        if (!existing->InheritsFrom(*info))
+            at.Fail("the component built in code is a " + existing->ClassName() + ", not a " + cls);
+        return *existing;
+    }
+    return *info->Create(&Owner);
+}
+
+void ReadComponent(TComponent& Owner, const ordered_json& j, Place at, ReadSet& done) {
+    if (!j.is_object()) at.Fail("a component must be an object, found " + j.dump());
+    const std::string name = NameOf(j, at);
+    at.Component = name.empty() ? "(unnamed)" : name;
+    CheckKeys(j, at);
+    if (!j.contains("class") || !j["class"].is_string()) at.Fail("no class given");
+    TComponent& c = ComponentFor(Owner, j["class"].get<std::string>(), name, at, done);
+    done.insert(&c);
+    c.SetLoading(true);
+    // The name goes first: renaming may set properties (a field's variable
+    // name follows its component's name) that stored values then override.
+    at.Guard([&] { c.SetName(name); });
+    if (j.contains("properties")) ReadProperties(c, c, j["properties"], at);
+    if (j.contains("components")) ReadComponents(c, j["components"], at, done);
+}
+
+void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done) {
     if (!list.is_array()) at.Fail("\"components\" must be an array");
-    for (const auto& j : list) ReadComponent(Owner, j, at);
+    for (const auto& j : list) ReadComponent(Owner, j, at, done);
+}
+
+ordered_json Parse(const std::string& Json, const Place& at) {
+    ordered_json j;
+    try {
+        j = ordered_json::parse(Json);
+    } catch (const std::exception& e) {
+        at.Fail(std::string("not a valid form file: ") + e.what());
+    }
+    if (!j.is_object()) at.Fail("not a valid form file: the top level must be an object");
+    return j;
+}
+
+// The class that the top level names; nullptr when it names none.
+const TClassInfo* RootClass(const ordered_json& j, const Place& at) {
+    if (!j.contains("class")) return nullptr;
+    if (!j["class"].is_string()) at.Fail("the class must be a text, found " + j["class"].dump());
+    const TClassInfo* info = FindClass(j["class"].get<std::string>());
+    if (!info) at.Fail("unknown class " + j["class"].get<std::string>());
+    return info;
+}
+
+void ReadRoot(TComponent& Root, const ordered_json& j, Place at) {
+    if (const TClassInfo* info = RootClass(j, at))
+        if (!Root.InheritsFrom(*info))
+            at.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
+    Root.SetLoading(true);
+    at.Component = j.contains("name") ? NameOf(j, at) : Root.Name();
+    CheckKeys(j, at);
+    if (j.contains("name")) at.Guard([&] { Root.SetName(j["name"].get<std::string>()); });
+    ReadSet done{&Root};
+    if (j.contains("properties")) ReadProperties(Root, Root, j["properties"], at);
+    if (j.contains("components")) ReadComponents(Root, j["components"], at, done);
+    LoadedAll(Root);
+}
+
+std::string ReadFileText(const std::string& FileName) {
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) throw Exception(FileName + ": cannot open the form file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 ordered_json FromValue(const TPropInfo& p, const TPropValue& v) {
@@ -146,16 +249,17 @@ ordered_json FromValue(const TPropInfo& p, const TPropValue& v) {
     }
 }
 
-ordered_json WriteProperties(const TPersistent& Obj, const TComponent* Comp) {
+// Prefix is the path of a sub-object ("Font.") under which its events are bound.
+ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, const std::string& Prefix) {
     ordered_json props = ordered_json::object();
     for (const TPropInfo* p : Obj.ClassInfo().Props()) {
         if (p->Kind == TPropKind::Object) {
-            ordered_json sub = WriteProperties(*p->GetObject(const_cast<TPersistent&>(Obj)), nullptr);
-            if (!sub.empty()) props[p->Name] = sub;
+            const TPersistent& sub = *p->GetObject(const_cast<TPersistent&>(Obj));
+            ordered_json j = WriteProperties(sub, Comp, Prefix + p->Name + ".");
+            if (!j.empty()) props[p->Name] = j;
         } else if (p->Kind == TPropKind::Event) {
-            if (!Comp) continue;
-            auto it = Comp->EventBindings().find(p->Name);
-            if (it != Comp->EventBindings().end() && p->EventAssigned(Obj)) props[p->Name] = it->second;
+            auto it = Comp.EventBindings().find(Prefix + p->Name);
+            if (it != Comp.EventBindings().end() && p->EventAssigned(Obj)) props[p->Name] = it->second;
         } else if (!p->IsDefault(Obj)) {
             props[p->Name] = FromValue(*p, p->Get(Obj));
         }
@@ -167,7 +271,7 @@ ordered_json WriteComponent(const TComponent& C) {
     ordered_json j = ordered_json::object();
     j["class"] = C.ClassName();
     j["name"] = C.Name();
-    ordered_json props = WriteProperties(C, &C);
+    ordered_json props = WriteProperties(C, C, std::string());
     if (!props.empty()) j["properties"] = props;
     if (C.ComponentCount() > 0) {
         ordered_json list = ordered_json::array();
@@ -184,34 +288,26 @@ void RegisterHandlerAny(const std::string& Name, std::any Handler) { Handlers()[
 void UnregisterAllHandlers() { Handlers().clear(); }
 
 void ReadFormText(TComponent& Root, const std::string& Json, const std::string& FileName) {
-    Place at{FileName, std::string(), std::string()};
-    ordered_json j;
-    try {
-        j = ordered_json::parse(Json);
-    } catch (const std::exception& e) {
-        at.Fail(std::string("not a valid form file: ") + e.what());
-    }
-    if (!j.is_object()) at.Fail("not a valid form file: the top level must be an object");
-    if (j.contains("class") && j["class"].is_string()) {
-        const TClassInfo* info = FindClass(j["class"].get<std::string>());
-        if (!info) at.Fail("unknown class " + j["class"].get<std::string>());
-        if (!Root.InheritsFrom(*info))
-            at.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
-    }
-    Root.SetLoading(true);
-    at.Component = j.value("name", Root.Name());
-    if (j.contains("name")) Root.SetName(j["name"].get<std::string>());
-    if (j.contains("properties")) ReadProperties(Root, &Root, j["properties"], at);
-    if (j.contains("components")) ReadComponents(Root, j["components"], at);
-    LoadedAll(Root);
+    const Place at{FileName, std::string(), std::string()};
+    ReadRoot(Root, Parse(Json, at), at);
 }
 
 void ReadFormFile(TComponent& Root, const std::string& FileName) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw Exception(FileName + ": cannot open the form file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ReadFormText(Root, ss.str(), FileName);
+    ReadFormText(Root, ReadFileText(FileName), FileName);
+}
+
+TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
+                               const std::function<void(TComponent&)>& Created) {
+    const Place at{FileName, std::string(), std::string()};
+    const ordered_json j = Parse(ReadFileText(FileName), at);
+    const TClassInfo* info = RootClass(j, at);
+    if (!info) info = &Base;
+    if (!info->InheritsFrom(Base) || !info->Creatable())
+        at.Fail("the class " + info->Name() + " is not a creatable " + Base.Name());
+    std::unique_ptr<TComponent> c(info->Create(Owner));
+    if (Created) Created(*c);
+    ReadRoot(*c, j, at);
+    return c.release();
 }
 
 std::string WriteFormText(const TComponent& Root) { return WriteComponent(Root).dump(2) + "\n"; }

@@ -9,20 +9,35 @@
 // Booleans, integers and texts are JSON values, enumerations are their value
 // names, string lists are arrays of texts, sub-objects are nested objects,
 // and events name a handler registered with RegisterHandler. Components may
-// own components of their own ("components" nests).
+// own components of their own ("components" nests). A component that the
+// owner already created in code under the same name (a form class that keeps
+// typed pointers to its components) is not created again: the file's values
+// are applied to it.
 #pragma once
 
 #include <any>
+#include <functional>
 #include <string>
+#include <type_traits>
 
 #include "Forms.h"
 
 namespace calvane {
 
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class R, class... A>
+struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+
 // Makes Handler (a std::function of an event type) known to form files under Name.
 void RegisterHandlerAny(const std::string& Name, std::any Handler);
+// E must be the event type itself: a handler binds only to an event of
+// exactly its type, so a lambda must be registered as, for example,
+// RegisterHandler<TNotifyEvent>("Name", [](TObject*) {...}).
 template <class E>
 void RegisterHandler(const std::string& Name, E Handler) {
+    static_assert(IsStdFunction<E>::value,
+                  "RegisterHandler needs the event type: RegisterHandler<TNotifyEvent>(Name, Handler)");
     RegisterHandlerAny(Name, std::any(std::move(Handler)));
 }
 void UnregisterAllHandlers();
@@ -36,6 +51,14 @@ void UnregisterAllHandlers();
 void ReadFormFile(TComponent& Root, const std::string& FileName);
 // The same from text; FileName only names the source in messages.
 void ReadFormText(TComponent& Root, const std::string& Json, const std::string& FileName);
+
+// Creates a component of the class that the file's top level names, which
+// must be Base or a descendant of it (Base itself when the file names none),
+// owned by Owner, and reads the file into it. Created, if given, runs between
+// the creation and the reading. On failure the component is freed again and
+// the Exception passed on.
+TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
+                               const std::function<void(TComponent&)>& Created = {});
 
 // Writes Root and its components as a form file; only values that differ
 // from their declared default are stored.

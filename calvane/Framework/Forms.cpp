@@ -19,13 +19,13 @@ namespace {
 bool gIsLibrary = false;
 
 std::map<std::string, const TClassInfo*>& ClassMap() {
-    static std::map<std::string, const TClassInfo*> m;
-    return m;
+    static auto* m = new std::map<std::string, const TClassInfo*>();  // never destroyed: see Finalize
+    return *m;
 }
 
 std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
-    static std::vector<std::pair<std::string, const TClassInfo*>> p;
-    return p;
+    static auto* p = new std::vector<std::pair<std::string, const TClassInfo*>>();  // never destroyed
+    return *p;
 }
 
 long long MonotonicMs() {
@@ -68,13 +68,27 @@ const TClassInfo& TDataModule::StaticClassInfo() {
     return info;
 }
 
+namespace {
+
+bool StillOwnedBy(TComponent& Root, const TComponent* C) {
+    bool found = false;
+    ForEachComponent(Root, [&](TComponent& c) { found = found || &c == C; });
+    return found;
+}
+
+}  // namespace
+
 void LoadedAll(TComponent& Root) {
     std::vector<TComponent*> all;
     ForEachComponent(Root, [&](TComponent& c) { all.push_back(&c); });
-    for (TComponent* c : all) c->SetLoading(true);
     Root.SetLoading(true);
-    for (TComponent* c : all) c->Loaded();
+    for (TComponent* c : all) c->SetLoading(true);
+    // The root first, then its components in the order they were created, so
+    // that a component's Loaded finds its form already loaded. A Loaded may
+    // free other components: those are passed over.
     Root.Loaded();
+    for (TComponent* c : all)
+        if (StillOwnedBy(Root, c)) c->Loaded();
 }
 
 // ---- TApplication ----------------------------------------------------------
@@ -83,14 +97,17 @@ TApplication::TApplication() : TComponent(nullptr) { SetName("Application"); }
 
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize(int argc, char** argv) {
+void TApplication::Initialize(int argc, char** argv) { Initialize(argc, argv, PackageUnits()); }
+
+void TApplication::Initialize(int argc, char** argv, const std::vector<TUnitEntry>& Units) {
     if (FInitialized) return;
     FInitialized = true;
+    FUnits = &Units;
     FParams.clear();
     for (int i = 0; i < argc; ++i) FParams.emplace_back(argv[i] ? argv[i] : "");
     RegisterFrameworkClasses();
     std::atexit(FinalizeAtExit);
-    for (const TUnitEntry& u : PackageUnits())
+    for (const TUnitEntry& u : Units)
         if (u.Init) u.Init();
 }
 
@@ -105,23 +122,21 @@ void TApplication::Finalize() {
         } catch (...) {
         }
     }
-    const auto& units = PackageUnits();
-    for (auto it = units.rbegin(); it != units.rend(); ++it)
+    for (auto it = FUnits->rbegin(); it != FUnits->rend(); ++it)
         if (it->Fini) it->Fini();
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FMainForm) FMainForm = nullptr;
 }
 
 TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
     RegisterFrameworkClasses();
-    auto* f = new TForm(this);
-    AddForm(f);
-    try {
-        ReadFormFile(*f, FileName);
-    } catch (...) {
-        if (FMainForm == f) FMainForm = nullptr;
-        delete f;
-        throw;
-    }
-    return f;
+    // A form that fails to read is freed again, and Notification then drops
+    // it as the main form.
+    return static_cast<TForm*>(
+        CreateFromFormFile(FileName, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
 }
 
 void TApplication::AddForm(TComponent* Form) {
@@ -158,34 +173,52 @@ void TApplication::RemoveTimer(TTimer* Timer) {
 }
 
 long TApplication::RunTimers() {
+    // Handlers may create or free timers, also inside a nested
+    // ProcessMessages: while any walk is in progress freed entries are only
+    // nulled, so that every walk's index stays valid and a slot holds its
+    // timer until that timer is freed. The outermost walk compacts the list.
+    struct Walk {
+        TApplication& App;
+        explicit Walk(TApplication& A) : App(A) { ++App.FTimerDepth; }
+        ~Walk() {
+            if (--App.FTimerDepth == 0)
+                App.FTimers.erase(std::remove(App.FTimers.begin(), App.FTimers.end(), nullptr), App.FTimers.end());
+        }
+    } walk(*this);
     long long next = -1;
-    // Handlers may create or free timers: walk by index over a list whose
-    // freed entries are only nulled while we walk.
     for (size_t i = 0; i < FTimers.size(); ++i) {
         TTimer* t = FTimers[i];
         if (!t || !t->FEnabled || t->FInterval <= 0 || !t->FOnTimer) continue;
         long long now = MonotonicMs();
         if (now >= t->FDueMs && !t->FInTick) {
-            t->FInTick = true;
-            t->FDueMs = now + t->FInterval;
-            TNotifyEvent handler = t->FOnTimer;
-            try {
-                handler(t);
-            } catch (...) {
-                if (i < FTimers.size() && FTimers[i] == t) t->FInTick = false;
-                throw;
-            }
-            if (i < FTimers.size() && FTimers[i] == t) t->FInTick = false;
+            Tick(i);
             now = MonotonicMs();
         }
-        t = i < FTimers.size() ? FTimers[i] : nullptr;
+        t = FTimers[i];
         if (t && t->FEnabled && t->FInterval > 0) {
             const long long wait = std::max(0LL, t->FDueMs - now);
             if (next < 0 || wait < next) next = wait;
         }
     }
-    FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), static_cast<TTimer*>(nullptr)), FTimers.end());
     return static_cast<long>(next);
+}
+
+void TApplication::Tick(size_t Index) {
+    TTimer* t = FTimers[Index];
+    t->FInTick = true;
+    t->FDueMs = MonotonicMs() + t->FInterval;
+    // The handler may free the timer (its slot is then null) or replace its
+    // own handler: keep a copy and look the timer up again afterwards.
+    struct Done {
+        TApplication& App;
+        size_t Index;
+        TTimer* Timer;
+        ~Done() {
+            if (App.FTimers[Index] == Timer) Timer->FInTick = false;
+        }
+    } done{*this, Index, t};
+    const TNotifyEvent handler = t->FOnTimer;
+    handler(t);
 }
 
 void TApplication::ProcessMessages() {
@@ -242,7 +275,9 @@ const TClassInfo* FindClass(const std::string& Name) {
 void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {
     for (const TClassInfo* c : Classes) {
         RegisterClass(*c);
-        Palette().emplace_back(Page, c);
+        // Registering a class twice on one page lists it once.
+        const auto entry = std::make_pair(Page, c);
+        if (std::find(Palette().begin(), Palette().end(), entry) == Palette().end()) Palette().push_back(entry);
     }
 }
 
@@ -305,9 +340,10 @@ TThread::~TThread() {
 void TThread::Start() {
     if (FThread.joinable()) return;
     // A self-freeing thread may be gone before this returns: never touch the
-    // object after its thread started in that case.
+    // object after its thread started in that case, not even to read the flag.
+    const bool selfFreeing = FFreeOnTerminate;
     std::thread t([this] { Body(); });
-    if (FFreeOnTerminate) t.detach();
+    if (selfFreeing) t.detach();
     else FThread = std::move(t);
 }
 

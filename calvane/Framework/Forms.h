@@ -1,6 +1,7 @@
 // Forms, data modules, the application object and the class registries.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
@@ -50,8 +51,9 @@ public:
     bool IsDataModule() const override { return true; }
 };
 
-// Calls Loaded on Root's components (depth first) and then on Root, with
-// the loading flag set while it runs. Forms built in code end with it.
+// Calls Loaded on Root and then on its components (depth first, in creation
+// order), with the loading flag set on all of them until each one's Loaded
+// clears it. Forms built in code and read from form files end with it.
 void LoadedAll(TComponent& Root);
 
 // One unit's start-up and finalization steps, in the package's order.
@@ -72,8 +74,17 @@ public:
     // package's order, once per process; program end (exit or return from
     // main) runs their finalization in reverse order.
     void Initialize(int argc, char** argv);
+    // The same with another unit table (which must outlive the program):
+    // for hosts and tests that must not run the package's own units.
+    void Initialize(int argc, char** argv, const std::vector<TUnitEntry>& Units);
     bool Initialized() const { return FInitialized; }
-    // Runs the finalization now (idempotent); also called at program end.
+    // Frees the forms and data modules (last created first), then runs the
+    // units' finalization in reverse order; idempotent. Program end calls it
+    // from an exit handler that Initialize registers, which runs after the
+    // main thread's thread_local objects and the function-local statics
+    // first built after Initialize are destroyed: whatever component
+    // destructors and finalization steps touch must be trivially destructible
+    // or never destroyed (static T* p = new T).
     void Finalize();
 
     // Creates a form of class T owned by the application, calls Loaded on
@@ -110,6 +121,8 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // Forgets the main form when it is freed.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     // Wakes Run so that it recomputes the next timer deadline.
     void Wake();
 
@@ -120,12 +133,16 @@ private:
     void RemoveTimer(class TTimer* Timer);
     // Runs due timers; returns ms until the next one is due (-1: none).
     long RunTimers();
+    // Runs the handler of the due timer FTimers[Index].
+    void Tick(size_t Index);
     std::vector<std::string> FParams;
     TComponent* FMainForm = nullptr;
     bool FShowMainForm = true;
     bool FInitialized = false;
     bool FFinalized = false;
-    bool FTerminated = false;
+    std::atomic<bool> FTerminated{false};
+    const std::vector<TUnitEntry>* FUnits = nullptr;  // the table Initialize ran
+    int FTimerDepth = 0;  // nesting of RunTimers (ticks that process messages)
     std::string FTitle;
     std::vector<class TTimer*> FTimers;
     std::mutex FQueueLock;
@@ -149,7 +166,8 @@ extern int ExitCode;
 void RegisterClass(const TClassInfo& Class);
 const TClassInfo* FindClass(const std::string& Name);
 
-// The component palette: classes registered by page, in registration order.
+// The component palette: classes registered by page, in registration order
+// (a class registered again on the same page keeps its first place).
 void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes);
 std::vector<const TClassInfo*> RegisteredComponents(const std::string& Page);
 std::vector<std::string> RegisteredPages();

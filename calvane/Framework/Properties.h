@@ -7,8 +7,10 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -30,6 +32,10 @@ struct TPropInfo {
     std::string Name;
     TPropKind Kind = TPropKind::Int;
     std::vector<std::string> EnumNames;  // Enum: value names by ordinal
+    // Int: the range of the property's type; the form reader refuses values
+    // outside it rather than letting them wrap.
+    int64_t MinValue = std::numeric_limits<int64_t>::min();
+    int64_t MaxValue = std::numeric_limits<int64_t>::max();
     std::optional<TPropValue> Default;   // none: the value is always stored
     // Bool, Int, String, Enum, Strings
     std::function<TPropValue(const TPersistent&)> Get;
@@ -50,6 +56,11 @@ public:
     using Factory = std::function<TComponent*(TComponent* Owner)>;
 
     TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create);
+    // Copies point into their own property entries, not the original's.
+    TClassInfo(const TClassInfo& Other);
+    TClassInfo& operator=(const TClassInfo& Other);
+    TClassInfo(TClassInfo&& Other) = default;
+    TClassInfo& operator=(TClassInfo&& Other) = default;
 
     const std::string& Name() const { return FName; }
     const TClassInfo* Parent() const { return FParent; }
@@ -93,6 +104,14 @@ public:
     template <class G, class S>
     TClassBuilder& Int(const std::string& Name, G Get, S Set, std::optional<int64_t> Def = std::nullopt) {
         TPropInfo p = Base(Name, TPropKind::Int);
+        using Value = std::decay_t<decltype((std::declval<const C&>().*Get)())>;
+        if constexpr (std::is_integral_v<Value> && sizeof(Value) <= sizeof(int64_t)) {
+            p.MinValue = int64_t(std::numeric_limits<Value>::min());
+            p.MaxValue = static_cast<uint64_t>(std::numeric_limits<Value>::max()) >
+                                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                             ? std::numeric_limits<int64_t>::max()
+                             : int64_t(std::numeric_limits<Value>::max());
+        }
         p.Get = [Get](const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Get)())); };
         p.Set = [Set](TPersistent& o, const TPropValue& v) {
             using Arg = decltype((static_cast<const C&>(o).*std::declval<G>())());

@@ -8,7 +8,7 @@
 
 namespace calvane {
 
-TStringList::TStringList(const TStringList& Other) { Assign(Other); }
+TStringList::TStringList(const TStringList& Other) : FSorted(Other.FSorted) { Assign(Other); }
 
 TStringList& TStringList::operator=(const TStringList& Other) {
     if (this != &Other) {

@@ -14,6 +14,8 @@ class TObject;
 class TStringList {
 public:
     TStringList() = default;
+    // A copy has the lines, the sorted mode and the objects of Other, but
+    // not their ownership.
     TStringList(const TStringList& Other);
     TStringList& operator=(const TStringList& Other);
     ~TStringList();

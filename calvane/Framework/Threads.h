@@ -50,7 +50,8 @@ private:
 
 // Calls OnTimer every Interval ms while Enabled, on the main thread inside
 // Application.Run or ProcessMessages. A tick that is still running is never
-// entered again; ticks missed meanwhile are dropped, not queued.
+// entered again; ticks missed meanwhile are dropped, not queued. Timers are
+// created, changed and freed on the main thread only.
 class TTimer : public TComponent {
     CALVANE_CLASS_INFO()
 public:

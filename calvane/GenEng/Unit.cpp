@@ -1,6 +1,8 @@
 // Start-up and finalization steps of the unit GenEng (run by the package, in
-// the package's unit order).
+// the package's unit order), and its palette registration.
 #include <calvane/GenEng/GenEng.h>
+
+#include <calvane/HttpReg/HttpReg.h>
 
 namespace calvane {
 namespace GenEngUnit {
@@ -11,11 +13,14 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    RegisterClass(TGeneralHttpEngine::StaticClassInfo());
 }
 
 void Finalization() {
     if (gInitCount > 0) --gInitCount;
 }
+
+void Register() { RegisterComponents(PalettePage, {&TGeneralHttpEngine::StaticClassInfo()}); }
 
 }  // namespace GenEngUnit
 }  // namespace calvane

@@ -1,7 +1,13 @@
-// Unit HUtils.
+// Unit HUtils: the HTML page components (page wrapper, template filters,
+// selection list, input field).
 #pragma once
 
 #include <calvane/Framework/Framework.h>
+
+#include "HttpInput.h"
+#include "HttpMaster.h"
+#include "HttpSelect.h"
+#include "TextFilters.h"
 
 namespace calvane {
 namespace HUtilsUnit {
@@ -9,4 +15,10 @@ namespace HUtilsUnit {
 void Initialization();
 void Finalization();
 }  // namespace HUtilsUnit
+
+namespace HUtils {
+// Puts the unit's components on the palette page, one class per call:
+// THttpMemoFilter, THttpFileFilter, THttpSelect, THttpInput, THttpMaster.
+void Register();
+}  // namespace HUtils
 }  // namespace calvane

@@ -1,6 +1,8 @@
 // Start-up and finalization steps of the unit HUtils (run by the package, in
-// the package's unit order).
+// the package's unit order), and its palette registration.
 #include <calvane/HUtils/HUtils.h>
+
+#include <calvane/HttpReg/HttpReg.h>
 
 namespace calvane {
 namespace HUtilsUnit {
@@ -11,6 +13,13 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    // Form files name the components by class; the filters' abstract base
+    // is never stored and stays out.
+    RegisterClass(THttpMemoFilter::StaticClassInfo());
+    RegisterClass(THttpFileFilter::StaticClassInfo());
+    RegisterClass(THttpSelect::StaticClassInfo());
+    RegisterClass(THttpInput::StaticClassInfo());
+    RegisterClass(THttpMaster::StaticClassInfo());
 }
 
 void Finalization() {
@@ -18,4 +27,16 @@ void Finalization() {
 }
 
 }  // namespace HUtilsUnit
+
+namespace HUtils {
+
+void Register() {
+    RegisterComponents(PalettePage, {&THttpMemoFilter::StaticClassInfo()});
+    RegisterComponents(PalettePage, {&THttpFileFilter::StaticClassInfo()});
+    RegisterComponents(PalettePage, {&THttpSelect::StaticClassInfo()});
+    RegisterComponents(PalettePage, {&THttpInput::StaticClassInfo()});
+    RegisterComponents(PalettePage, {&THttpMaster::StaticClassInfo()});
+}
+
+}  // namespace HUtils
 }  // namespace calvane

@@ -11,8 +11,9 @@ namespace calvane {
 // The environment variable Name, or "" when unset. SERVER_SOFTWARE whose
 // value contains "ZB" counts as unset.
 std::string GetEnvVar(const std::string& Name);
-// The absolute path of the running program (or of the library module when
-// loaded as a library).
+// The absolute path of the running program, symbolic links resolved
+// (/proc/self/exe); when loaded as a library (IsLibrary()), the shared
+// object that holds this code.
 std::string ExeOrDllPath();
 // Tests and hosts may fix the module path; "" restores the default.
 void SetExeOrDllPath(const std::string& Path);

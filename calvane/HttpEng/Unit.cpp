@@ -1,16 +1,44 @@
 // Start-up and finalization steps of the unit HttpEng (run by the package, in
-// the package's unit order).
+// the package's unit order), and the request-number generator.
 #include <calvane/HttpEng/HttpEng.h>
 
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <unistd.h>
+
 namespace calvane {
-namespace HttpEngUnit {
 
 namespace {
+
 int gInitCount = 0;
+
+// Request threads draw their numbers concurrently; one lock keeps the
+// generator's state consistent. minstd is enough for tagging log lines and
+// costs nothing to seed at process start.
+std::mutex gRandomLock;
+std::minstd_rand gRandom;
+
+void SeedFromClock() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    const auto seed = static_cast<uint64_t>(ticks) ^ (static_cast<uint64_t>(getpid()) << 32);
+    std::lock_guard<std::mutex> g(gRandomLock);
+    gRandom.seed(static_cast<std::minstd_rand::result_type>(seed ^ (seed >> 31)));
 }
+
+}  // namespace
+
+int32_t RandomRequestNumber() {
+    std::lock_guard<std::mutex> g(gRandomLock);
+    return static_cast<int32_t>(std::uniform_int_distribution<int32_t>(0, 999)(gRandom));
+}
+
+namespace HttpEngUnit {
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    SeedFromClock();
+    CurrentRequestContext().RequestNumber = 0;
 }
 
 void Finalization() {

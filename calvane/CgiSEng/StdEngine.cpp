@@ -1,0 +1,245 @@
+#include "StdEngine.h"
+
+#include <algorithm>
+
+#include <calvane/HttpEng/Log.h>
+#include <calvane/HttpEng/ProcessHelpers.h>
+#include <calvane/HttpEng/UrlCodec.h>
+
+#include "ServerRole.h"
+
+namespace calvane {
+
+namespace {
+thread_local TCgiStdContext tStdContext;
+
+bool NamesWindowsCgi(const std::string& CgiVersion) {
+    return AnsiUpperCase(CgiVersion).find("WIN") != std::string::npos;
+}
+}  // namespace
+
+TCgiStdContext& CgiStdContext() { return tStdContext; }
+
+// ---- pure helpers ------------------------------------------------------------
+
+std::string CgiVariableKey(const std::string& Name) {
+    std::string key = AnsiUpperCase(Name);
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    // Under standard CGI the program's own path is the script name.
+    if (key == "EXECUTABLE_PATH") key = "SCRIPT_NAME";
+    return key;
+}
+
+std::string RequestVariableValue(const TStringList& Variables, const std::string& Key) {
+    const std::string prefix = Key + "=";
+    for (int i = 0; i < Variables.Count(); ++i) {
+        const std::string& line = Variables[i];
+        // The "=" is part of the match, so HTTP never matches HTTP_COOKIE=...
+        if (line.size() >= prefix.size() && AnsiUpperCase(line.substr(0, prefix.size())) == prefix)
+            return line.substr(prefix.size());
+    }
+    return std::string();
+}
+
+// ---- construction --------------------------------------------------------------
+
+const TClassInfo& TCGIStdEngine::StaticClassInfo() {
+    using E = TCGIStdEngine;
+    static const TClassInfo info =
+        TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo())
+            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
+            .Creatable()
+            .Build();
+    return info;
+}
+
+TCGIStdEngine::TCGIStdEngine(TComponent* AOwner) : THttpEngine(AOwner) {}
+
+TCGIStdEngine* TCGIStdEngine::CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,
+                                           TExecRequestEvent OnExecRequest, TLastExecRequestEvent OnLastExecRequest,
+                                           TRequestErrorEvent OnRequestError, bool AutoHttpHeader,
+                                           const std::string& AutoContentType, bool AutoReadInput,
+                                           int32_t AutoReadLimit, const std::string& /*SessionName*/,
+                                           const std::string& TempDir, bool AutoTerminate, TCGIMode CGIMode,
+                                           bool Standalone) {
+    auto* e = new TCGIStdEngine(AOwner);
+    e->FStandalone = Standalone;
+    e->SetAutoReadInput(AutoReadInput);
+    e->SetAutoReadLimit(AutoReadLimit);
+    e->SetTempDir(TempDir);
+    // A program started by hand, without a web server, can only be a server.
+    e->FCGIMode = Standalone ? ServerMode : CGIMode;
+    e->SetAutoHttpHeader(AutoHttpHeader);
+    e->SetAutoContentType(AutoContentType);
+    e->FAutoTerminate = AutoTerminate;
+    e->SetOnRequestError(std::move(OnRequestError));
+    e->SetOnExecRequest(std::move(OnExecRequest));
+    e->SetOnFirstExecRequest(std::move(OnFirstExecRequest));
+    e->SetOnLastExecRequest(std::move(OnLastExecRequest));
+    ServerEngine = e;
+    e->FFirstRequest = true;
+
+    if (e->Designing() || IsLibrary()) return e;
+    if (NamesWindowsCgi(GetEnvVar("CGI_VERSION"))) return e;
+    if (GetEnvVar("SERVER_SOFTWARE").empty() && !IsServerInstance) return e;
+    SetCurrentHttpEngine(e);
+    if (!IsServerInstance) {
+        // The start-up step named the request file (none in a plain CGI process).
+        e->ProcessClientRequest(tStdContext.RequestFileName);
+        return e;
+    }
+    EndUnsupportedRole("the resident server is not provided by this build.");
+}
+
+bool TCGIStdEngine::ValidEngine() {
+    return !IsLibrary() && (!GetEnvVar("SERVER_SOFTWARE").empty() || IsServerInstance) &&
+           !NamesWindowsCgi(GetEnvVar("CGI_VERSION"));
+}
+
+// ---- the request ---------------------------------------------------------------
+
+void TCGIStdEngine::ProcessClientRequest(const std::string& Name) {
+    tStdContext.RequestFileName = Name;
+    if (IsServerInstance) EndUnsupportedRole("the resident server is not provided by this build.");
+    if (FCGIMode != NormalMode)
+        EndUnsupportedRole(
+            "CGIMode is ServerMode or ServerThreadMode, which hands requests to a resident server; this "
+            "build does not provide one. Set CGIMode to NormalMode.");
+    ExecuteRequest();
+    if (FAutoTerminate) TerminateCgi();
+}
+
+void TCGIStdEngine::InitRequest() {
+    // Nothing read means empty form data, never the form data of an
+    // earlier request on this thread.
+    std::string data;
+    tStdContext.InputRead = 0;
+    ReadStdin(data);
+    tStdContext.FormData = data;
+    if (FFirstRequest && OnFirstExecRequest()) {
+        FFirstRequest = false;
+        OnFirstExecRequest()(this);
+    }
+    if (OnExecRequest()) OnExecRequest()(this);
+    // In the server modes a request is never the engine's last.
+    if (OnLastExecRequest() && FCGIMode == NormalMode) OnLastExecRequest()(this);
+}
+
+void TCGIStdEngine::ReadStdin(std::string& Data) {
+    TStream* in = tStdContext.InStream.get();
+    if (!in) return;
+    const std::string lengthText = ServerVar("CONTENT_LENGTH");
+    // A non-numeric length raises EConvertError: a request error.
+    const int32_t length = lengthText.empty() ? 0 : StrToInt(lengthText);
+    if (length <= 0) {
+        Data = GetQueryString();
+        return;
+    }
+    if (AutoReadLimit() < length) {
+        Log("Content length exceeds AutoReadLimit");
+        return;
+    }
+    if (!AutoReadInput()) return;
+    if (AnsiUpperCase(ServerVar("CONTENT_TYPE")).find("MULTIPART/FORM-DATA;") != std::string::npos) {
+        ReadMultiPartFormData(Data);
+        return;
+    }
+    // Exactly length bytes, or what arrived before the input ended; the
+    // text ends at the first NUL byte.
+    std::string body(static_cast<size_t>(length), '\0');
+    const int32_t got = ReadBinary(&body[0], length);
+    body.resize(static_cast<size_t>(got));
+    Data = CutAtNul(body);
+}
+
+void TCGIStdEngine::ExitRequest() {
+    THttpEngine::ExitRequest();
+    if (!IsServerInstance) DiscardUnreadBody();
+    if (!FAutoTerminate) return;
+    try {
+        tStdContext.OutStream.reset();
+        tStdContext.InStream.reset();
+    } catch (...) {
+        // The request is over; a failing release changes nothing for it.
+    }
+    if (!IsServerInstance) TerminateCgi();
+}
+
+TObject* TCGIStdEngine::GetCurrentCgiThread() { return tStdContext.CurrentCgiThread; }
+
+TStream* TCGIStdEngine::GetInStream() { return tStdContext.InStream.get(); }
+TStream* TCGIStdEngine::GetOutStream() { return tStdContext.OutStream.get(); }
+
+// ---- output and input ------------------------------------------------------------
+
+void TCGIStdEngine::WriteOut(const void* Buffer, int32_t Count) {
+    if (Count > 0 && tStdContext.OutStream) tStdContext.OutStream->WriteBuffer(Buffer, Count);
+}
+
+void TCGIStdEngine::StartHttpHeader() {
+    // The same status-line rule as every engine: none under Netscape servers.
+    THttpEngine::StartHttpHeader();
+}
+
+void TCGIStdEngine::Put(const std::string& Text) {
+    THttpEngine::Put(Text);
+    WriteOut(Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+void TCGIStdEngine::PutBinary(const void* Buffer, int32_t Count) {
+    THttpEngine::PutBinary(Buffer, Count);
+    WriteOut(Buffer, Count);
+}
+
+int32_t TCGIStdEngine::ReadBinary(void* Buffer, int32_t Count) {
+    TStream* in = tStdContext.InStream.get();
+    if (Count <= 0 || !in) return 0;
+    char* p = static_cast<char*>(Buffer);
+    int32_t done = 0;
+    while (done < Count) {
+        const int32_t n = in->Read(p + done, Count - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    tStdContext.InputRead += done;
+    return done;
+}
+
+// A process that ends while the web server is still writing the body into
+// its standard input makes nginx (fcgiwrap) and Apache (mod_cgid) drop the
+// answer, so what the request left unread (a body over AutoReadLimit, one
+// the application ignored) is read and dropped. Never more than the
+// announced length: a request run by hand from a terminal must not wait.
+void TCGIStdEngine::DiscardUnreadBody() {
+    int64_t left = static_cast<int64_t>(GetContentLength()) - tStdContext.InputRead;
+    char buf[65536];
+    while (left > 0) {
+        const int32_t n = ReadBinary(buf, static_cast<int32_t>(std::min<int64_t>(left, sizeof buf)));
+        if (n <= 0) break;
+        left -= n;
+    }
+}
+
+void TCGIStdEngine::TerminateHttpHeader() {
+    // The base's bookkeeping only: this engine's Put would write the bytes twice.
+    THttpEngine::Put("\r\n");
+    WriteOut("\r\n", 2);
+}
+
+// ---- variables -----------------------------------------------------------------
+
+std::string TCGIStdEngine::ServerVar(const std::string& Name) {
+    const std::string key = CgiVariableKey(Name);
+    if (!tStdContext.RequestVariables) return GetEnvVar(key);
+    return RequestVariableValue(*tStdContext.RequestVariables, key);
+}
+
+std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& Default) {
+    return URLParseString(Name, tStdContext.FormData, Default);
+}
+
+std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() { return GetFormVarNames(tStdContext.FormData); }
+
+}  // namespace calvane

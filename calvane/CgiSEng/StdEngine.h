@@ -1,0 +1,97 @@
+// TCGIStdEngine: the request engine for standard CGI (server variables in the
+// environment, the body on standard input, the response on standard output).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <calvane/HttpEng/Engine.h>
+
+#include "StdContext.h"
+
+namespace calvane {
+
+class TCGIStdEngine : public THttpEngine {
+    CALVANE_CLASS_INFO()
+public:
+    // The plain component constructor (used by form files): every added
+    // field starts zero and no request runs; Loaded makes the engine current
+    // when the process runs under standard CGI.
+    explicit TCGIStdEngine(TComponent* AOwner);
+
+    // The constructor the general engine uses. It stores the settings and
+    // handlers and, in a plain CGI process, makes the engine current and
+    // runs the whole request before it returns (with AutoTerminate the
+    // process ends there). SessionName is accepted and ignored. With
+    // Standalone, CGIMode becomes ServerMode whatever was passed.
+    static TCGIStdEngine* CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,
+                                       TExecRequestEvent OnExecRequest, TLastExecRequestEvent OnLastExecRequest,
+                                       TRequestErrorEvent OnRequestError, bool AutoHttpHeader,
+                                       const std::string& AutoContentType, bool AutoReadInput, int32_t AutoReadLimit,
+                                       const std::string& SessionName, const std::string& TempDir, bool AutoTerminate,
+                                       TCGIMode CGIMode, bool Standalone);
+
+    // ---- published properties (after the base's) ----
+    // End the process after the request (and release the streams).
+    bool AutoTerminate() const { return FAutoTerminate; }
+    void SetAutoTerminate(bool Value) { FAutoTerminate = Value; }
+    TCGIMode CGIMode() const { return FCGIMode; }
+    void SetCGIMode(TCGIMode Value) { FCGIMode = Value; }
+
+    bool Standalone() const { return FStandalone; }
+    // True until OnFirstExecRequest has been raised.
+    bool FirstRequest() const { return FFirstRequest; }
+
+    // ---- overridden operations ----
+    // Reads the form data and raises the request events.
+    void InitRequest() override;
+    // Deletes temporary files; with AutoTerminate releases the calling
+    // thread's streams and, outside the resident server, ends the process.
+    void ExitRequest() override;
+    TObject* GetCurrentCgiThread() override;
+    void StartHttpHeader() override;
+    // Output without a stream (outside a request, or after ExitRequest
+    // released the streams) is dropped.
+    void Put(const std::string& Text) override;
+    void PutBinary(const void* Buffer, int32_t Count) override;
+    // Reads until Count bytes arrived or the input ends; 0 without a stream.
+    int32_t ReadBinary(void* Buffer, int32_t Count) override;
+    void TerminateHttpHeader() override;
+    // The environment variable (or the handed-over variable) for a generic
+    // name such as "QUERY STRING"; "" when missing.
+    std::string ServerVar(const std::string& Name) override;
+    std::string FormVar(const std::string& Name, const std::string& Default) override;
+    std::unique_ptr<TStringList> FormVarNames() override;
+    // True when the process runs under standard CGI (or is the resident server).
+    bool ValidEngine() override;
+
+    // ---- non-virtual operations ----
+    // Runs the request named by the hand-off request file name. In a plain
+    // CGI process in NormalMode: ExecuteRequest, then (with AutoTerminate)
+    // the process ends.
+    void ProcessClientRequest(const std::string& Name);
+    // Fills Data with the request's form data: the query string, or the
+    // body from the input stream within AutoReadLimit, cut at its first NUL
+    // byte. Data is unchanged when nothing is read.
+    void ReadStdin(std::string& Data);
+    TStream* GetInStream();
+    TStream* GetOutStream();
+
+private:
+    void DiscardUnreadBody();
+    void WriteOut(const void* Buffer, int32_t Count);
+    bool FStandalone = false;
+    bool FFirstRequest = false;
+    bool FAutoTerminate = false;
+    TCGIMode FCGIMode = NormalMode;
+};
+
+// The environment variable name for a generic variable name: upper-cased,
+// blanks become "_", and EXECUTABLE_PATH becomes SCRIPT_NAME.
+std::string CgiVariableKey(const std::string& Name);
+// The value of the first NAME=VALUE line whose name matches Key (Key is
+// upper case; the line's name is compared upper-cased); "" when none does.
+// The whole value is returned, however long.
+std::string RequestVariableValue(const TStringList& Variables, const std::string& Key);
+
+}  // namespace calvane

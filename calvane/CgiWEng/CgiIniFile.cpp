@@ -1,0 +1,119 @@
+#include "CgiIniFile.h"
+
+#include <algorithm>
+
+namespace calvane {
+
+namespace {
+
+// Longest remainder of a key that FormFieldNames tries as a number.
+constexpr size_t kMaxSuffix = 1024;
+// A key line's "=" must stand before this position.
+constexpr size_t kMaxKeyEnd = 32;
+
+bool KeyLess(const std::pair<std::string, std::string>& Entry, const std::string& Key) {
+    return AnsiCompareText(Entry.first, Key) < 0;
+}
+
+}  // namespace
+
+// NAME_1, NAME_2, ... carry the further values of the field NAME. Whether
+// NAME is in the same section is asked directly rather than by looking at
+// the key before in sorted order: under byte order a key such as NAME2
+// sorts between NAME and NAME_1 and would hide the relation.
+bool TCGIIniFile::TKeyTable::IsContinuation(const std::string& Key) const {
+    const size_t bar = Key.rfind('_');
+    if (bar == std::string::npos || bar == 0) return false;
+    int32_t number = 0;
+    return TryStrToInt(Key.substr(bar + 1, kMaxSuffix), number) && Find(Key.substr(0, bar)) != nullptr;
+}
+
+TCGIIniFile::TCGIIniFile(const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
+    Parse(file.ReadAll());
+}
+
+TCGIIniFile TCGIIniFile::FromText(const std::string& Text) {
+    TCGIIniFile reader;
+    reader.Parse(Text);
+    return reader;
+}
+
+void TCGIIniFile::Parse(const std::string& Text) {
+    std::string line;
+    for (const char c : Text) {
+        if (c == '\r') {
+            ParseLine(line);
+            line.clear();
+        } else if (!line.empty() || static_cast<unsigned char>(c) > 32) {
+            // Leading blanks and the LF after a CR never enter a line.
+            line += c;
+        }
+    }
+    ParseLine(line);
+}
+
+void TCGIIniFile::ParseLine(const std::string& Line) {
+    if (!Line.empty() && Line[0] == '[') {
+        size_t end = Line.size();
+        while (end > 0 && (Line[end - 1] == ']' || Line[end - 1] == ' ')) --end;
+        const std::string name = Trim(AnsiUpperCase(end > 1 ? Line.substr(1, end - 1) : std::string()));
+        for (size_t i = 0; i < FSections.size(); ++i) {
+            if (FSections[i].Name == name) {
+                FCurrentSection = static_cast<int>(i);
+                return;
+            }
+        }
+        FSections.push_back(TKeyTable{name, {}});
+        FCurrentSection = static_cast<int>(FSections.size()) - 1;
+        return;
+    }
+    const size_t eq = Line.find('=');
+    if (eq == std::string::npos || eq >= kMaxKeyEnd) return;
+    const std::string key = Trim(AnsiUpperCase(Line.substr(0, eq)));
+    if (key.empty() || FCurrentSection < 0) return;
+    StoreValue(FSections[static_cast<size_t>(FCurrentSection)].Name, key, Line.substr(eq + 1));
+}
+
+int TCGIIniFile::SectionIndex(const std::string& Section) const {
+    const std::string name = Trim(AnsiUpperCase(Section));
+    for (size_t i = 0; i < FSections.size(); ++i)
+        if (FSections[i].Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const std::string* TCGIIniFile::TKeyTable::Find(const std::string& Key) const {
+    auto it = std::lower_bound(Keys.begin(), Keys.end(), Key, KeyLess);
+    if (it == Keys.end() || AnsiCompareText(it->first, Key) != 0) return nullptr;
+    return &it->second;
+}
+
+void TCGIIniFile::StoreValue(const std::string& Section, const std::string& Key, const std::string& Value) {
+    const int index = SectionIndex(Section);
+    if (index < 0) return;
+    auto& keys = FSections[static_cast<size_t>(index)].Keys;
+    const std::string key = Trim(AnsiUpperCase(Key));
+    auto it = std::lower_bound(keys.begin(), keys.end(), key, KeyLess);
+    if (it != keys.end() && AnsiCompareText(it->first, key) == 0) it->second = Trim(Value);
+    else keys.emplace(it, key, Trim(Value));
+}
+
+std::string TCGIIniFile::ReadValue(const std::string& Section, const std::string& Key,
+                                   const std::string& Default) const {
+    const int index = SectionIndex(Section);
+    if (index < 0) return Default;
+    const std::string* value = FSections[static_cast<size_t>(index)].Find(Trim(AnsiUpperCase(Key)));
+    return value ? *value : Default;
+}
+
+std::unique_ptr<TStringList> TCGIIniFile::FormFieldNames() const {
+    auto names = std::make_unique<TStringList>();
+    for (const TKeyTable& section : FSections) {
+        if (section.Name.compare(0, 4, "FORM") != 0) continue;
+        for (const auto& entry : section.Keys)
+            if (!section.IsContinuation(entry.first)) names->Add(entry.first);
+    }
+    return names;
+}
+
+}  // namespace calvane

@@ -1,0 +1,170 @@
+// TCGIWinEngine: construction, the request lifecycle and output.
+#include "WinEngine.h"
+
+#include <algorithm>
+
+namespace calvane {
+
+namespace {
+
+thread_local WinCgiRequestContext tWinContext;
+
+// Output goes to the file in pieces of at most this many bytes.
+constexpr size_t kWritePiece = 1024;
+
+}  // namespace
+
+WinCgiRequestContext& CurrentWinCgiContext() { return tWinContext; }
+
+std::string AddSystemDrive(const std::string& Path) { return Path; }
+
+const TClassInfo& TCGIWinEngine::StaticClassInfo() {
+    using E = TCGIWinEngine;
+    static const TClassInfo info =
+        TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo())
+            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate, true)
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"},
+                  int64_t(NormalMode))
+            .Creatable()
+            .Build();
+    return info;
+}
+
+TCGIWinEngine::TCGIWinEngine(TComponent* AOwner) : THttpEngine(AOwner) { CgiWEngUnit::SetServerEngine(this); }
+
+TCGIWinEngine::~TCGIWinEngine() {
+    if (CgiWEngUnit::ServerEngine() == this) CgiWEngUnit::SetServerEngine(nullptr);
+    if (CurrentHttpEngine() == this) SetCurrentHttpEngine(nullptr);
+}
+
+TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,
+                                           TExecRequestEvent OnExecRequest, TLastExecRequestEvent OnLastExecRequest,
+                                           TRequestErrorEvent OnRequestError, bool AutoHttpHeader,
+                                           const std::string& AutoContentType, bool AutoReadInput,
+                                           int32_t AutoReadLimit, const std::string& /*SessionName*/,
+                                           const std::string& TempDir, bool CgiAutoTerminate, TCGIMode CGIMode,
+                                           bool Standalone) {
+    auto* engine = new TCGIWinEngine(AOwner);
+    const bool designing = engine->Designing() || (AOwner && AOwner->Designing());
+    if (designing || CgiWEngUnit::NotWinCgiEnvironment() || !engine->ValidEngine()) return engine;
+
+    engine->SetAutoReadInput(AutoReadInput);
+    engine->SetAutoReadLimit(AutoReadLimit);
+    engine->SetTempDir(TempDir);
+    engine->FStandalone = Standalone;
+    engine->SetAutoHttpHeader(AutoHttpHeader);
+    engine->SetAutoContentType(AutoContentType);
+    engine->SetOnFirstExecRequest(std::move(OnFirstExecRequest));
+    engine->SetOnExecRequest(std::move(OnExecRequest));
+    engine->SetOnLastExecRequest(std::move(OnLastExecRequest));
+    engine->SetOnRequestError(std::move(OnRequestError));
+    engine->FAutoTerminate = CgiAutoTerminate;
+    engine->FCGIMode = Standalone ? ServerMode : CGIMode;
+    SetCurrentHttpEngine(engine);
+
+    // A process started with arguments was started by the web server with
+    // its profile. One started without arguments would be the resident
+    // server, which this engine does not run: it stays the current engine
+    // and serves nothing.
+    if (!CgiWEngUnit::IsServerInstance()) engine->ProcessClientRequest(AddSystemDrive(Application.ParamStr(1)));
+    return engine;
+}
+
+void TCGIWinEngine::ProcessClientRequest(const std::string& ProfilePath) {
+    WinCgiRequestContext& ctx = tWinContext;
+    ctx.ProfileFileName = ProfilePath;
+    ctx.FormData.clear();
+    // Whatever CGIMode says, the request is served here: no resident server
+    // takes requests over from this process.
+    ExecuteRequest();
+    if (FAutoTerminate && !CgiWEngUnit::IsServerInstance()) TerminateCgi();
+}
+
+void TCGIWinEngine::InitRequest() {
+    WinCgiRequestContext& ctx = tWinContext;
+    ctx.OutStream.reset();
+    ctx.InStream.reset();
+    ctx.ProfileReader = std::make_unique<TCGIIniFile>(ctx.ProfileFileName);
+    ctx.OutputFileName = ctx.ProfileReader->ReadValue("System", "OUTPUT FILE", std::string());
+    if (ctx.OutputFileName.empty()) return;
+    ctx.OutputFileName = AddSystemDrive(ctx.OutputFileName);
+    // Truncated, so that a shorter response keeps no tail of an older file;
+    // and never through a symbolic link, which someone could have planted
+    // under the announced name to make the program overwrite another file.
+    ctx.OutStream = std::make_unique<TFileStream>(ctx.OutputFileName, fmCreate | fmShareDenyNone | fmNoFollow);
+    const std::string contentFile = ServerVar("Content File");
+    if (!contentFile.empty()) {
+        ctx.InStream = std::make_unique<TFileStream>(AddSystemDrive(contentFile), fmOpenRead | fmShareDenyNone);
+        ReadMultiPartFormData(ctx.FormData);
+    }
+    try {
+        RaiseEvents();
+    } catch (...) {
+        // Keep the output file open only for a process that goes on living,
+        // so that OnRequestError can still write an answer into it.
+        ctx.InStream.reset();
+        if (FAutoTerminate) ctx.OutStream.reset();
+        throw;
+    }
+}
+
+void TCGIWinEngine::RaiseEvents() {
+    if (FFirstRequest && OnFirstExecRequest()) {
+        FFirstRequest = false;
+        OnFirstExecRequest()(this);
+    }
+    if (OnExecRequest()) OnExecRequest()(this);
+    if (!CgiWEngUnit::IsServerInstance() && OnLastExecRequest()) OnLastExecRequest()(this);
+}
+
+void TCGIWinEngine::ExitRequest() {
+    THttpEngine::ExitRequest();
+    WinCgiRequestContext& ctx = tWinContext;
+    ctx.OutStream.reset();
+    ctx.InStream.reset();
+    ctx.ProfileReader.reset();
+}
+
+TObject* TCGIWinEngine::GetCurrentCgiThread() { return tWinContext.CurrentCgiThread; }
+
+bool TCGIWinEngine::ValidEngine() { return !CgiWEngUnit::NotWinCgiEnvironment(); }
+
+// ---- output ------------------------------------------------------------------
+
+// Without an output file (the profile names none) output goes nowhere.
+void TCGIWinEngine::WriteOut(const void* Buffer, size_t Count) {
+    TStream* out = tWinContext.OutStream.get();
+    if (!out || Count == 0) return;
+    const char* p = static_cast<const char*>(Buffer);
+    while (Count > 0) {
+        const size_t piece = std::min(Count, kWritePiece);
+        out->WriteBuffer(p, static_cast<int32_t>(piece));
+        p += piece;
+        Count -= piece;
+    }
+}
+
+void TCGIWinEngine::Put(const std::string& Text) {
+    THttpEngine::Put(Text);
+    WriteOut(Text.data(), Text.size());
+}
+
+void TCGIWinEngine::PutBinary(const void* Buffer, int32_t Count) {
+    THttpEngine::PutBinary(Buffer, Count);
+    if (Buffer && Count > 0) WriteOut(Buffer, static_cast<size_t>(Count));
+}
+
+void TCGIWinEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
+    const std::string line = Name + ":" + Value + "\r\n";
+    THttpEngine::Put(line);
+    WriteOut(line.data(), line.size());
+}
+
+// Without a content file there is no body to read.
+int32_t TCGIWinEngine::ReadBinary(void* Buffer, int32_t Count) {
+    TStream* in = tWinContext.InStream.get();
+    if (!in || !Buffer || Count <= 0) return 0;
+    return in->Read(Buffer, Count);
+}
+
+}  // namespace calvane

@@ -1,0 +1,206 @@
+#include "GeneralEngine.h"
+
+#include <calvane/CgiSEng/StdEngine.h>
+#include <calvane/CgiWEng/WinEngine.h>
+#include <calvane/HttpEng/ProcessHelpers.h>
+
+namespace calvane {
+
+THttpInterface HttpInterface() {
+    THttpEngine* e = CurrentHttpEngine();
+    if (dynamic_cast<TCGIWinEngine*>(e)) return WinCgi;
+    if (dynamic_cast<TCGIStdEngine*>(e)) return StdCgi;
+    return ifUnknown;
+}
+
+const TClassInfo& TGeneralHttpEngine::StaticClassInfo() {
+    using E = TGeneralHttpEngine;
+    static const TClassInfo info =
+        TClassBuilder<E>("TGeneralHttpEngine", &TGeneralHttpComponent::StaticClassInfo())
+            .Bool("AutoHttpHeader", &E::AutoHttpHeader, &E::SetAutoHttpHeader, true)
+            .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
+            .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
+            .Int("AutoReadLimit", &E::AutoReadLimit, &E::SetAutoReadLimit, int64_t(10000))
+            .String("TempDir", &E::TempDir, &E::SetTempDir)
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
+            .Bool("CgiAutoTerminate", &E::CgiAutoTerminate, &E::SetCgiAutoTerminate)
+            .String("SessionName", &E::SessionName, &E::SetSessionName)
+            .Event<TExecRequestEvent>("OnExecRequest", &E::OnExecRequest, &E::SetOnExecRequest, "TExecRequestEvent")
+            .Event<TFirstExecRequestEvent>("OnFirstExecRequest", &E::OnFirstExecRequest, &E::SetOnFirstExecRequest,
+                                           "TFirstExecRequestEvent")
+            .Event<TLastExecRequestEvent>("OnLastExecRequest", &E::OnLastExecRequest, &E::SetOnLastExecRequest,
+                                          "TLastExecRequestEvent")
+            .Event<TRequestErrorEvent>("OnRequestError", &E::OnRequestError, &E::SetOnRequestError,
+                                       "TRequestErrorEvent")
+            .String("OnIsapiExtensionVersion", &E::OnIsapiExtensionVersion, &E::SetOnIsapiExtensionVersion)
+            .String("OnIsapiFilterProc", &E::OnIsapiFilterProc, &E::SetOnIsapiFilterProc)
+            .String("OnIsapiFilterVersion", &E::OnIsapiFilterVersion, &E::SetOnIsapiFilterVersion)
+            .Creatable()
+            .Build();
+    return info;
+}
+
+TGeneralHttpEngine::TGeneralHttpEngine(TComponent* AOwner) : TGeneralHttpComponent(AOwner) {
+    SetAutoHttpHeader(true);
+    SetAutoContentType("text/html");
+}
+
+void TGeneralHttpEngine::Loaded() {
+    TGeneralHttpComponent::Loaded();
+    Application.SetShowMainForm(false);
+    if (Owner() && Owner()->IsForm()) {
+        auto* form = static_cast<TForm*>(Owner());
+        form->SetWindowState(wsMinimized);
+        form->Hide();
+    }
+    if (Designing() || IsLibrary()) return;
+    const std::string software = GetEnvVar("SERVER_SOFTWARE");
+    const bool standalone = software.empty() && Application.ParamCount() == 0;
+    const bool windowsCgi = AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") != std::string::npos;
+    if (!CurrentHttpEngine() && (standalone || (!software.empty() && !windowsCgi))) {
+        FStdEngine = TCGIStdEngine::CreateEngine(Owner(), FOnFirstExecRequest, FOnExecRequest, FOnLastExecRequest,
+                                                 FOnRequestError, FAutoHttpHeader, FAutoContentType, FAutoReadInput,
+                                                 FAutoReadLimit, FSessionName, FTempDir, FCgiAutoTerminate, FCGIMode,
+                                                 standalone);
+        FStdEngine->FreeNotification(this);
+    }
+    if (!CurrentHttpEngine() || standalone) {
+        FWinEngine = TCGIWinEngine::CreateEngine(Owner(), FOnFirstExecRequest, FOnExecRequest, FOnLastExecRequest,
+                                                 FOnRequestError, FAutoHttpHeader, FAutoContentType, FAutoReadInput,
+                                                 FAutoReadLimit, FSessionName, FTempDir, FCgiAutoTerminate, FCGIMode,
+                                                 standalone);
+        FWinEngine->FreeNotification(this);
+    }
+}
+
+void TGeneralHttpEngine::Notification(TComponent* AComponent, TOperation Operation) {
+    TGeneralHttpComponent::Notification(AComponent, Operation);
+    if (Operation != TOperation::opRemove) return;
+    if (AComponent == FStdEngine) FStdEngine = nullptr;
+    if (AComponent == FWinEngine) FWinEngine = nullptr;
+}
+
+THttpEngine& TGeneralHttpEngine::Current() {
+    THttpEngine* e = CurrentHttpEngine();
+    if (!e) throw Exception(Name() + ": No CurrentHttpEngine Assigned");
+    return *e;
+}
+
+// ---- properties that reach the current engine ------------------------------------
+
+void TGeneralHttpEngine::SetAutoHttpHeader(bool Value) {
+    FAutoHttpHeader = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetAutoHttpHeader(Value);
+}
+
+void TGeneralHttpEngine::SetAutoContentType(const std::string& Value) {
+    FAutoContentType = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetAutoContentType(Value);
+}
+
+void TGeneralHttpEngine::SetAutoReadInput(bool Value) {
+    FAutoReadInput = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetAutoReadInput(Value);
+}
+
+void TGeneralHttpEngine::SetAutoReadLimit(int32_t Value) {
+    FAutoReadLimit = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetAutoReadLimit(Value);
+}
+
+void TGeneralHttpEngine::SetTempDir(const std::string& Value) {
+    FTempDir = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetTempDir(Value);
+}
+
+void TGeneralHttpEngine::SetOnExecRequest(TExecRequestEvent Value) {
+    FOnExecRequest = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetOnExecRequest(std::move(Value));
+}
+
+void TGeneralHttpEngine::SetOnFirstExecRequest(TFirstExecRequestEvent Value) {
+    FOnFirstExecRequest = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetOnFirstExecRequest(std::move(Value));
+}
+
+void TGeneralHttpEngine::SetOnLastExecRequest(TLastExecRequestEvent Value) {
+    FOnLastExecRequest = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetOnLastExecRequest(std::move(Value));
+}
+
+void TGeneralHttpEngine::SetOnRequestError(TRequestErrorEvent Value) {
+    FOnRequestError = Value;
+    if (THttpEngine* e = CurrentHttpEngine()) e->SetOnRequestError(std::move(Value));
+}
+
+// ---- forwarding ----------------------------------------------------------------------
+
+std::string TGeneralHttpEngine::GetServerName() { return Current().GetServerName(); }
+std::string TGeneralHttpEngine::GetServerSoftware() { return Current().GetServerSoftware(); }
+std::string TGeneralHttpEngine::GetGatewayInterface() { return Current().GetGatewayInterface(); }
+std::string TGeneralHttpEngine::GetServerProtocol() { return Current().GetServerProtocol(); }
+std::string TGeneralHttpEngine::GetServerPort() { return Current().GetServerPort(); }
+bool TGeneralHttpEngine::GetServerPortSecure() { return Current().GetServerPortSecure(); }
+std::string TGeneralHttpEngine::GetRequestMethod() { return Current().GetRequestMethod(); }
+std::string TGeneralHttpEngine::GetPathInfo() { return Current().GetPathInfo(); }
+std::string TGeneralHttpEngine::GetPathTranslated() { return Current().GetPathTranslated(); }
+std::string TGeneralHttpEngine::GetScriptName() { return Current().GetScriptName(); }
+
+std::string TGeneralHttpEngine::GetQueryString() {
+    std::string q = Current().GetQueryString();
+    return q == NotAvailable ? std::string() : q;
+}
+
+std::string TGeneralHttpEngine::GetRemoteHost() { return Current().GetRemoteHost(); }
+std::string TGeneralHttpEngine::GetRemoteAddr() { return Current().GetRemoteAddr(); }
+std::string TGeneralHttpEngine::GetAuthType() { return Current().GetAuthType(); }
+std::string TGeneralHttpEngine::GetRemoteUser() { return Current().ServerVar("Remote User"); }
+std::string TGeneralHttpEngine::GetRemoteIdent() { return Current().GetRemoteIdent(); }
+std::string TGeneralHttpEngine::GetContentType() { return Current().GetContentType(); }
+
+int32_t TGeneralHttpEngine::GetContentLength() {
+    THttpEngine& e = Current();
+    try {
+        return e.GetContentLength();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string TGeneralHttpEngine::GetURL() { return Current().GetURL(); }
+std::string TGeneralHttpEngine::GetUserAgent() { return Current().GetUserAgent(); }
+std::string TGeneralHttpEngine::GetHttpCookie() { return Current().GetHttpCookie(); }
+std::string TGeneralHttpEngine::GetExecutablePath() { return Current().GetExecutablePath(); }
+void TGeneralHttpEngine::Put(const std::string& Text) { Current().Put(Text); }
+void TGeneralHttpEngine::PutBinary(const void* Buffer, int32_t Count) { Current().PutBinary(Buffer, Count); }
+
+void TGeneralHttpEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
+    Current().PutHttpHeader(Name, Value);
+}
+
+int32_t TGeneralHttpEngine::ReadBinary(void* Buffer, int32_t Count) { return Current().ReadBinary(Buffer, Count); }
+void TGeneralHttpEngine::TerminateHttpHeader() { Current().TerminateHttpHeader(); }
+std::string TGeneralHttpEngine::ServerVar(const std::string& Name) { return Current().ServerVar(Name); }
+
+std::string TGeneralHttpEngine::FormVar(const std::string& Name, const std::string& Default) {
+    return Current().FormVar(Name, Default);
+}
+
+std::unique_ptr<TStringList> TGeneralHttpEngine::FormVarNames() { return Current().FormVarNames(); }
+void* TGeneralHttpEngine::CriticalCreate() { return Current().CriticalCreate(); }
+void TGeneralHttpEngine::CriticalEnter(void* Handle) { Current().CriticalEnter(Handle); }
+void TGeneralHttpEngine::CriticalExit(void* Handle) { Current().CriticalExit(Handle); }
+void TGeneralHttpEngine::CriticalTerminate(void* Handle) { Current().CriticalTerminate(Handle); }
+std::string TGeneralHttpEngine::ServerVariable(const std::string& Name) { return Current().ServerVariable(Name); }
+std::string TGeneralHttpEngine::FormVariable(const std::string& Name) { return Current().FormVariable(Name); }
+
+std::unique_ptr<TStringList> TGeneralHttpEngine::FormMultiLineVariable(const std::string& Name) {
+    return Current().FormMultiLineVariable(Name);
+}
+
+void TGeneralHttpEngine::PutLine(const std::string& Text) { Current().PutLine(Text); }
+std::unique_ptr<TStringList> TGeneralHttpEngine::FormVariableNames() { return Current().FormVariableNames(); }
+TObject* TGeneralHttpEngine::CurrentCgiThread() { return Current().GetCurrentCgiThread(); }
+void TGeneralHttpEngine::GetExtensionControlBlock(void*) {}
+
+}  // namespace calvane

@@ -1,0 +1,178 @@
+#include "TextFilters.h"
+
+#include <cstring>
+#include <memory>
+
+#include <calvane/HttpEng/Engine.h>
+#include <calvane/HttpEng/HtmlHelpers.h>
+#include <calvane/HttpEng/ProcessHelpers.h>
+#include <calvane/HttpEng/RequestApi.h>
+
+namespace calvane {
+
+const TClassInfo& THttpTextFilterComponent::StaticClassInfo() {
+    using C = THttpTextFilterComponent;
+    static const TClassInfo info =
+        TClassBuilder<C>("THttpTextFilterComponent", &TComponent::StaticClassInfo())
+            .Event<THttpEntryEvent>("OnHttpEntry", &C::OnHttpEntry, &C::SetOnHttpEntry, "THttpEntryEvent")
+            .Build();
+    return info;
+}
+
+const TClassInfo& THttpMemoFilter::StaticClassInfo() {
+    using C = THttpMemoFilter;
+    using TextGetter = const TStringList& (C::*)() const;
+    static const TClassInfo info =
+        TClassBuilder<C>("THttpMemoFilter", &THttpTextFilterComponent::StaticClassInfo())
+            .Strings("Text", static_cast<TextGetter>(&C::Text), &C::SetText)
+            .Creatable()
+            .Build();
+    return info;
+}
+
+const TClassInfo& THttpFileFilter::StaticClassInfo() {
+    using C = THttpFileFilter;
+    static const TClassInfo info = TClassBuilder<C>("THttpFileFilter", &THttpTextFilterComponent::StaticClassInfo())
+                                       .String("FileName", &C::FileName, &C::SetFileName)
+                                       .Creatable()
+                                       .Build();
+    return info;
+}
+
+// ---- the tag scanner ---------------------------------------------------------
+
+void THttpTextFilterComponent::PutString(const std::string& S) {
+    if (!FOnHttpEntry) {
+        calvane::Put(S);
+        return;
+    }
+    size_t pos = 0;
+    for (;;) {
+        const size_t open = S.find('%', pos);
+        if (open == std::string::npos) break;
+        if (open > pos) calvane::Put(S.substr(pos, open - pos));
+        const size_t close = S.find('%', open + 1);
+        if (close == std::string::npos || S.find(' ', open) < close) {
+            // Not a tag; the sign that would have closed it may open the next.
+            calvane::Put("%");
+            pos = open + 1;
+            continue;
+        }
+        PutEntry(Trim(S.substr(open + 1, close - open - 1)));
+        pos = close + 1;
+    }
+    if (pos < S.size()) calvane::Put(S.substr(pos));
+}
+
+namespace {
+
+// The hidden field that makes every generated page differ from the one
+// before: the whole seconds since local midnight.
+std::string RandomHiddenInput() {
+    // DecodeTime rounds to milliseconds first, so a time stored as
+    // 20:39:17.9999999 still counts as 20:39:18.
+    int h, m, s, ms;
+    DecodeTime(Now(), h, m, s, ms);
+    const int seconds = h * 3600 + m * 60 + s;
+    return "<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"" + IntToStr(seconds) + "\">";
+}
+
+}  // namespace
+
+// The first source that has a value wins: the application's handler, a
+// server variable, the hidden-input entry, a form variable, TIME and DATE.
+// Server and form variables come from the client and are escaped; the
+// handler's output and the built-in entries are written as they are.
+void THttpTextFilterComponent::PutEntry(const std::string& EntryName) {
+    bool handled = true;
+    FOnHttpEntry(EntryName, handled);
+    if (handled) return;
+    const std::string server = ServerVar(EntryName);
+    if (!server.empty() && server != NotAvailable) {
+        calvane::Put(EncodeSpecChar(server));
+        return;
+    }
+    const std::string form = FormVar(EntryName, NotAvailable);
+    if (EntryName == "RANDOM_HIDDEN_INPUT")
+        calvane::Put(RandomHiddenInput());
+    else if (form != NotAvailable)
+        calvane::Put(EncodeSpecChar(form));
+    else if (EntryName == "TIME")
+        calvane::Put(TimeToStr(Now()));
+    else if (EntryName == "DATE")
+        calvane::Put(DateToStr(Now()));
+}
+
+// ---- memo filter -------------------------------------------------------------
+
+void THttpMemoFilter::Put() {
+    for (int i = 0; i < FText.Count(); ++i) PutString(FText[i] + "\r\n");
+}
+
+// ---- file filter -------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t ChunkSize = 255;
+// A percent sign this close to a chunk's end may open a tag that the next
+// chunk closes, so that chunk joins the same piece.
+constexpr int32_t TagWindow = 65;
+
+size_t FileNameStart(const std::string& Path) {
+    const size_t sep = Path.find_last_of("/\\");
+    return sep == std::string::npos ? 0 : sep + 1;
+}
+
+// Reads up to ChunkSize bytes, fewer only at the end of the file or on a
+// read error (which ends the reading like the end of the file does).
+int32_t ReadChunk(TStream& Stream, char* Buffer) {
+    int32_t got = 0;
+    while (got < ChunkSize) {
+        const int32_t n = Stream.Read(Buffer + got, ChunkSize - got);
+        if (n <= 0) break;
+        got += n;
+    }
+    return got;
+}
+
+}  // namespace
+
+std::string DefaultTemplateFileName(const std::string& ModulePath) {
+    const size_t dot = ModulePath.find('.', FileNameStart(ModulePath));
+    if (dot == std::string::npos) return ModulePath + ".htm";
+    return ModulePath.substr(0, dot + 1) + "htm";
+}
+
+std::string TemplateFilePath(const std::string& FileName, const std::string& ModulePath) {
+    const bool absolute = (!FileName.empty() && FileName[0] == '/') || FileName.find(":\\") == 1;
+    if (absolute) return FileName;
+    return ModulePath.substr(0, FileNameStart(ModulePath)) + FileName;
+}
+
+void THttpFileFilter::Put() {
+    const std::string module = ExeOrDllPath();
+    if (FFileName.empty()) FFileName = DefaultTemplateFileName(module);
+    const std::string path = TemplateFilePath(FFileName, module);
+    if (!FileExists(path)) throw Exception(Name() + " : Can not find file named " + path);
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyNone);
+    } catch (const std::exception&) {
+        throw Exception(Name() + " : open error " + path);
+    }
+    char chunk[ChunkSize];
+    bool full = true;
+    while (full) {
+        std::string piece;
+        bool more = true;
+        while (more) {
+            const int32_t n = ReadChunk(*file, chunk);
+            piece.append(chunk, strnlen(chunk, static_cast<size_t>(n)));
+            full = n == ChunkSize;
+            more = full && std::memchr(chunk + ChunkSize - TagWindow, '%', TagWindow) != nullptr;
+        }
+        PutString(piece);
+    }
+}
+
+}  // namespace calvane

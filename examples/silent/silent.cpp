@@ -1,0 +1,20 @@
+// silent: a program whose request handler writes nothing. The engine still
+// completes the HTTP header when the request ends, so the client gets a
+// valid, empty page; the integration tests check exactly that.
+#include <calvane/calvane.h>
+
+using namespace calvane;
+
+class TSilentForm : public TForm {
+public:
+    explicit TSilentForm(TComponent* AOwner) : TForm(AOwner) {
+        auto* engine = new TGeneralHttpEngine(this);
+        engine->SetOnExecRequest([](TObject*) {});
+    }
+};
+
+int main(int argc, char** argv) {
+    Application.Initialize(argc, argv);
+    Application.CreateForm<TSilentForm>();  // answers the request, then ends the process
+    Application.Run();
+}

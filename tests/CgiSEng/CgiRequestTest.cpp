@@ -1,0 +1,134 @@
+// Whole standard CGI requests in child processes: environment, standard
+// input and the exact bytes on standard output.
+#include <gtest/gtest.h>
+
+#include <calvane/calvane.h>
+
+#include "ChildProcess.h"
+
+using namespace calvane;
+
+namespace {
+
+const std::string kHeader = "HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n";
+
+struct Program {
+    int32_t AutoReadLimit = 10000;
+    bool AutoReadInput = true;
+    bool AutoTerminate = true;
+    TRequestErrorEvent OnRequestError;
+};
+
+// A plain CGI program whose handler writes the form data the engine read.
+void RunProgram(int argc, char** argv, const Program& P) {
+    Application.Initialize(argc, argv);
+    TForm* form = Application.CreateForm<TForm>();
+    auto handler = [](TObject*) { Put("<DATA>" + CgiStdContext().FormData + "</DATA>"); };
+    TCGIStdEngine* e =
+        TCGIStdEngine::CreateEngine(form, nullptr, handler, nullptr, P.OnRequestError, true, "text/html",
+                                    P.AutoReadInput, P.AutoReadLimit, "", "", P.AutoTerminate, NormalMode, false);
+    // Only without AutoTerminate does the process get here, streams intact.
+    if (e->GetOutStream()) e->Put("<AFTER>");
+}
+
+struct Answer {
+    childproc::Result R;
+    std::string Log;
+};
+
+Answer Request(std::vector<std::string> Env, const std::string& Stdin, const Program& P = Program()) {
+    childproc::ScopedDir logs;
+    Env.push_back("SERVER_SOFTWARE=test-server");
+    Env.push_back("CGI_LOG_DIR=" + logs.Path);
+    Answer a;
+    a.R = childproc::Run(Env, Stdin, {"prog"}, [&P](int argc, char** argv) { RunProgram(argc, argv, P); });
+    a.Log = childproc::FilesIn(logs.Path);
+    return a;
+}
+
+TEST(CgiRequest, FormDataComesFromTheQueryStringOrTheBodyWithinTheLimit) {
+    const std::string body = "a=1&b=2";
+    const struct {
+        const char* What;
+        std::vector<std::string> Env;
+        std::string Stdin;
+        int32_t Limit;
+        bool ReadInput;
+        std::string FormData;
+        long Consumed;
+    } cases[] = {
+        {"GET", {"QUERY_STRING=q=%3Cx%3E&q=2"}, "", 10000, true, "q=%3Cx%3E&q=2", 0},
+        {"length 0", {"CONTENT_LENGTH=0", "QUERY_STRING=q=1"}, body, 10000, true, "q=1", 0},
+        {"negative length", {"CONTENT_LENGTH=-7", "QUERY_STRING=q=1"}, body, 10000, true, "q=1", 0},
+        {"empty length", {"CONTENT_LENGTH=", "QUERY_STRING=q=1"}, body, 10000, true, "q=1", 0},
+        {"no query string either", {}, body, 10000, true, "", 0},
+        {"POST", {"CONTENT_LENGTH=7", "QUERY_STRING=q=1"}, body, 10000, true, body, 7},
+        {"length equal to the limit", {"CONTENT_LENGTH=7"}, body, 7, true, body, 7},
+        {"AutoReadInput off", {"CONTENT_LENGTH=7"}, body, 10000, false, "", 7},
+        {"multipart is left to its reader",
+         {"CONTENT_LENGTH=7", "CONTENT_TYPE=multipart/form-data; boundary=xyz"},
+         body,
+         10000,
+         true,
+         "",
+         7},
+        {"multipart without parameters is an ordinary body",
+         {"CONTENT_LENGTH=7", "CONTENT_TYPE=multipart/form-data"},
+         body,
+         10000,
+         true,
+         body,
+         7},
+        {"body ends at its first NUL", {"CONTENT_LENGTH=7"}, std::string("a=1\0b=2", 7), 10000, true, "a=1", 7},
+        {"short body", {"CONTENT_LENGTH=20"}, body, 10000, true, body, 7},
+        {"no more than the length is read", {"CONTENT_LENGTH=3"}, body, 10000, true, "a=1", 3},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        p.AutoReadLimit = c.Limit;
+        p.AutoReadInput = c.ReadInput;
+        const Answer a = Request(c.Env, c.Stdin, p);
+        EXPECT_EQ(a.R.ExitCode, 0) << c.What << a.R.Err;
+        EXPECT_EQ(a.R.Out, kHeader + "<DATA>" + c.FormData + "</DATA>") << c.What;
+        EXPECT_EQ(a.R.StdinConsumed, c.Consumed) << c.What;
+        EXPECT_EQ(a.Log, "") << c.What;
+    }
+}
+
+TEST(CgiRequest, BodyOverTheLimitIsLoggedAndDropped) {
+    Program p;
+    p.AutoReadLimit = 6;
+    const Answer a = Request({"CONTENT_LENGTH=7", "QUERY_STRING=q=1"}, "a=1&b=2", p);
+    EXPECT_EQ(a.R.ExitCode, 0);
+    EXPECT_EQ(a.R.Out, kHeader + "<DATA></DATA>");
+    // The body is read and dropped after the request, so that the web server
+    // can finish writing it; nothing past the announced length is taken.
+    EXPECT_EQ(a.R.StdinConsumed, 7);
+    EXPECT_NE(a.Log.find(" : Content length exceeds AutoReadLimit\r\n"), std::string::npos) << a.Log;
+}
+
+TEST(CgiRequest, NonNumericLengthIsARequestError) {
+    // The error comes before any output: nothing reaches the client, the
+    // log names it, and the process still ends normally.
+    const Answer logged = Request({"CONTENT_LENGTH=abc"}, "a=1");
+    EXPECT_EQ(logged.R.ExitCode, 0);
+    EXPECT_EQ(logged.R.Out, "");
+    EXPECT_NE(logged.Log.find(" : Unhandled exception : \"abc\" is not a valid integer value\r\n"), std::string::npos)
+        << logged.Log;
+
+    Program p;
+    p.OnRequestError = [](TObject*, const std::exception& e) { Put(std::string("<ERR>") + e.what()); };
+    const Answer handled = Request({"CONTENT_LENGTH=12x"}, "a=1", p);
+    EXPECT_EQ(handled.R.Out, kHeader + "<ERR>\"12x\" is not a valid integer value");
+    EXPECT_EQ(handled.Log, "");
+}
+
+TEST(CgiRequest, WithoutAutoTerminateTheProcessGoesOnWithItsStreams) {
+    Program p;
+    p.AutoTerminate = false;
+    const Answer a = Request({"QUERY_STRING=x=1"}, "", p);
+    EXPECT_EQ(a.R.ExitCode, childproc::kBodyReturned);
+    EXPECT_EQ(a.R.Out, kHeader + "<DATA>x=1</DATA><AFTER>");
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The unit's start-up decision and the engine's factory built on it.
+#include "WinCgiFixture.h"
+
+using namespace calvane;
+using namespace wincgi_test;
+
+namespace {
+
+void SetEnv(const char* Name, const char* Value) {
+    if (Value) setenv(Name, Value, 1);
+    else unsetenv(Name);
+}
+
+}  // namespace
+
+TEST(CgiWEngStartUp, DecidesTheProcessRole) {
+    const struct {
+        const char* What;
+        const char* ServerSoftware;
+        const char* CgiVersion;
+        bool Library;
+        std::vector<std::string> Params;
+        bool NotWinCgi;
+        bool ServerInstance;
+    } cases[] = {
+        {"Windows CGI: profile argument", nullptr, nullptr, false, {"prog", "/tmp/r.ini"}, false, false},
+        {"standard CGI server", "lighttpd/1.4", "CGI/1.1", false, {"prog"}, true, true},
+        {"server with a Windows CGI version", "Srv/1", "CGI/1.3a (win)", false, {"prog", "/tmp/r.ini"}, false, false},
+        {"server software with ZB counts as absent", "ZBserver", "CGI/1.1", false, {"prog", "/r"}, false, false},
+        {"no server, no argument", nullptr, nullptr, false, {"prog"}, false, true},
+        {"loaded as a library", nullptr, nullptr, true, {"prog", "/tmp/r.ini"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SetEnv("SERVER_SOFTWARE", c.ServerSoftware);
+        SetEnv("CGI_VERSION", c.CgiVersion);
+        SetIsLibrary(c.Library);
+        Application.SetParams(c.Params);
+        CurrentWinCgiContext().ProfileFileName.clear();
+        const TDateTime before = Now();
+        CgiWEngUnit::StartUp();
+        EXPECT_EQ(CgiWEngUnit::NotWinCgiEnvironment(), c.NotWinCgi) << c.What;
+        EXPECT_EQ(CgiWEngUnit::IsServerInstance(), c.ServerInstance) << c.What;
+        EXPECT_EQ(CurrentWinCgiContext().ProfileFileName, c.Params.size() > 1 ? c.Params[1] : "") << c.What;
+        EXPECT_LE(before - 1.0 / 86400, CgiWEngUnit::ServerStartTime()) << c.What;
+        EXPECT_LE(CgiWEngUnit::ServerStartTime(), Now() + 1.0 / 86400) << c.What;
+    }
+    SetIsLibrary(false);
+    ActAsWinCgiProcess("/nonexistent");
+}
+
+TEST(CgiWEngEngine, PropertyTableExtendsTheEngineBase) {
+    std::vector<std::string> names;
+    for (const TPropInfo* p : TCGIWinEngine::StaticClassInfo().Props()) names.push_back(p->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"AutoContentType", "AutoReadInput", "AutoReadLimit",
+                                               "AutoHttpHeader", "TempDir", "OnExecRequest", "OnFirstExecRequest",
+                                               "OnRequestError", "OnLastExecRequest", "AutoTerminate", "CGIMode"}));
+    const TPropInfo* mode = TCGIWinEngine::StaticClassInfo().FindProp("CGIMode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->EnumNames, (std::vector<std::string>{"NormalMode", "ServerMode", "ServerThreadMode"}));
+    TComponent owner(nullptr);
+    TComponent* made = TCGIWinEngine::StaticClassInfo().Create(&owner);
+    ASSERT_NE(dynamic_cast<TCGIWinEngine*>(made), nullptr);
+    for (const TPropInfo* p : made->ClassInfo().Props())
+        if (p->Default) {
+            EXPECT_TRUE(p->IsDefault(*made)) << p->Name;
+        }
+    EXPECT_EQ(CgiWEngUnit::ServerEngine(), made);
+}
+
+class CreateEngineTest : public WinCgiTest {
+protected:
+    // The factory as the general engine calls it, with AutoTerminate off so
+    // that the test program survives the request.
+    TCGIWinEngine* Create(TCGIMode Mode, bool Standalone) {
+        return TCGIWinEngine::CreateEngine(
+            &Owner, [this](TObject*) { Events += "F"; }, [this](TObject*) { calvane::Put("<x>"); Events += "E"; },
+            [this](TObject*) { Events += "L"; }, nullptr, true, "text/plain", false, 42, "session", "/tmp/t", false,
+            Mode, Standalone);
+    }
+    std::string Events;
+};
+
+TEST_F(CreateEngineTest, ServesTheProfileOfTheCommandLineBeforeReturning) {
+    WriteProfile("[CGI]\nRequest Method=GET\n[System]\nOutput File=@DIR@/request.out\n");
+    for (const bool standalone : {false, true}) {
+        Events.clear();
+        Engine = Create(ServerThreadMode, standalone);
+        EXPECT_EQ(Events, "FEL");
+        EXPECT_EQ(Output(), "content-type:text/plain\r\n\r\n<x>");
+        EXPECT_EQ(CurrentHttpEngine(), Engine);
+        EXPECT_EQ(CgiWEngUnit::ServerEngine(), Engine);
+        EXPECT_EQ(Engine->CGIMode(), standalone ? ServerMode : ServerThreadMode);
+        EXPECT_EQ(Engine->Standalone(), standalone);
+        EXPECT_FALSE(Engine->AutoTerminate());
+        EXPECT_FALSE(Engine->AutoReadInput());
+        EXPECT_EQ(Engine->AutoReadLimit(), 42);
+        EXPECT_EQ(Engine->TempDir(), "/tmp/t");
+    }
+}
+
+TEST_F(CreateEngineTest, StaysPassiveUnderStandardCgi) {
+    WriteProfile("[System]\nOutput File=@DIR@/request.out\n");
+    setenv("SERVER_SOFTWARE", "lighttpd/1.4", 1);
+    setenv("CGI_VERSION", "CGI/1.1", 1);
+    CgiWEngUnit::StartUp();
+    SetCurrentHttpEngine(nullptr);
+    TCGIWinEngine* passive = Create(NormalMode, false);
+    ActAsWinCgiProcess(ProfilePath);
+    EXPECT_EQ(Events, "");
+    EXPECT_FALSE(std::filesystem::exists(OutputPath));
+    EXPECT_EQ(CurrentHttpEngine(), nullptr);
+    EXPECT_TRUE(passive->AutoTerminate());
+    EXPECT_EQ(passive->AutoContentType(), "text/html");
+    EXPECT_FALSE(passive->OnExecRequest());
+}
+
+TEST_F(CreateEngineTest, WithoutArgumentsBecomesCurrentButServesNothing) {
+    WriteProfile("[System]\nOutput File=@DIR@/request.out\n");
+    Application.SetParams({"prog"});
+    CgiWEngUnit::StartUp();
+    TCGIWinEngine* engine = Create(NormalMode, true);
+    ActAsWinCgiProcess(ProfilePath);
+    EXPECT_EQ(Events, "");
+    EXPECT_FALSE(std::filesystem::exists(OutputPath));
+    EXPECT_EQ(CurrentHttpEngine(), engine);
+    EXPECT_EQ(engine->AutoContentType(), "text/plain");
+    EXPECT_EQ(engine->CGIMode(), ServerMode);
+}

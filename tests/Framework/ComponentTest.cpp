@@ -1,0 +1,255 @@
+// Ownership, names, component state, removal notices and property tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TestComponents.h"
+
+using namespace calvane;
+using namespace calvane_test;
+
+namespace {
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override { Journal().clear(); }
+
+    template <class T>
+    static T* Make(TComponent* Owner, const std::string& Name) {
+        T* c = new T(Owner);
+        c->SetName(Name);
+        return c;
+    }
+};
+
+std::vector<std::string> PropNames(const TClassInfo& Info) {
+    std::vector<std::string> r;
+    for (const TPropInfo* p : Info.Props()) r.push_back(p->Name);
+    return r;
+}
+
+TEST_F(ComponentTest, FreeingTheOwnerFreesWhatItOwnsLastFirst) {
+    auto* owner = Make<TTestWidget>(nullptr, "Owner");
+    Make<TTestWidget>(owner, "A");
+    auto* b = Make<TTestWidget>(owner, "B");
+    Make<TTestWidget>(b, "B1");
+    Make<TTestWidget>(owner, "C");
+    ASSERT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(b->Owner(), owner);
+
+    delete owner;
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"free:Owner", "free:C", "free:B", "free:B1", "free:A"}));
+}
+
+TEST_F(ComponentTest, FreeingAComponentRemovesItFromItsOwner) {
+    TComponent owner(nullptr);
+    auto* a = Make<TTestWidget>(&owner, "A");
+    Make<TTestWidget>(&owner, "B");
+    delete a;
+    ASSERT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0)->Name(), "B");
+    EXPECT_EQ(owner.FindComponent("A"), nullptr);
+}
+
+TEST_F(ComponentTest, RemovalNoticeReachesAWatcherOfAnotherOwner) {
+    TComponent formX(nullptr), formY(nullptr);
+    auto* watcher = Make<TTestWatcher>(&formX, "Watcher");
+    auto* other = Make<TTestWatcher>(&formX, "Other");  // a sibling of the watcher, not registered
+    auto* target = Make<TTestWidget>(&formY, "Target");
+    watcher->SetTarget(target);
+    Journal().clear();
+
+    delete target;
+    EXPECT_EQ(watcher->Target(), nullptr);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"free:Target", "remove:Watcher:Target"}));
+    (void)other;
+}
+
+TEST_F(ComponentTest, FreeingTheTargetsOwnerNotifiesTheWatcher) {
+    TComponent formX(nullptr);
+    auto* watcher = Make<TTestWatcher>(&formX, "Watcher");
+    auto* formY = new TComponent(nullptr);
+    watcher->SetTarget(Make<TTestWidget>(formY, "Target"));
+    delete formY;
+    EXPECT_EQ(watcher->Target(), nullptr);
+}
+
+TEST_F(ComponentTest, AWatcherFreedFirstIsNotNotifiedLater) {
+    // Freeing the watcher must unregister it: the target's later removal
+    // would otherwise call into a freed object.
+    TComponent formY(nullptr);
+    auto* target = Make<TTestWidget>(&formY, "Target");
+    auto* formX = new TComponent(nullptr);
+    Make<TTestWatcher>(formX, "Watcher")->SetTarget(target);
+    delete formX;
+    Journal().clear();
+    delete target;
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"free:Target"}));
+}
+
+TEST_F(ComponentTest, RemoveFreeNotificationStopsTheNotice) {
+    TComponent formX(nullptr), formY(nullptr);
+    auto* watcher = Make<TTestWatcher>(&formX, "Watcher");
+    auto* target = Make<TTestWidget>(&formY, "Target");
+    target->FreeNotification(watcher);
+    target->RemoveFreeNotification(watcher);
+    Journal().clear();
+    delete target;
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"free:Target"}));
+}
+
+TEST_F(ComponentTest, OwnerPassesRemovalNoticesToItsComponents) {
+    // A sibling holding a reference hears of the removal without registering.
+    TComponent form(nullptr);
+    auto* watcher = Make<TTestWatcher>(&form, "Watcher");
+    auto* target = Make<TTestWidget>(&form, "Target");
+    Journal().clear();
+    delete target;
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"free:Target", "remove:Watcher:Target"}));
+    (void)watcher;
+}
+
+TEST_F(ComponentTest, NamesAreUniqueAmongSiblingsIgnoringCase) {
+    TComponent owner(nullptr), elsewhere(nullptr);
+    auto* a = Make<TComponent>(&owner, "Engine");
+    auto* b = Make<TComponent>(&owner, "Other");
+    EXPECT_EQ(owner.FindComponent("ENGINE"), a);
+    EXPECT_THROW(b->SetName("engine"), Exception);
+    EXPECT_EQ(b->Name(), "Other");
+    EXPECT_NO_THROW(a->SetName("ENGINE"));  // renaming itself is fine
+    EXPECT_NO_THROW(Make<TComponent>(&elsewhere, "Engine"));
+}
+
+TEST_F(ComponentTest, InsertingIntoAnotherOwnerMovesTheComponent) {
+    TComponent first(nullptr), second(nullptr);
+    auto* c = Make<TTestWidget>(&first, "C");
+    second.InsertComponent(c);
+    EXPECT_EQ(first.ComponentCount(), 0);
+    EXPECT_EQ(second.ComponentCount(), 1);
+    EXPECT_EQ(c->Owner(), &second);
+}
+
+TEST_F(ComponentTest, DesigningFlagReachesOwnedAndLaterInsertedComponents) {
+    TComponent form(nullptr);
+    auto* a = Make<TComponent>(&form, "A");
+    auto* a1 = Make<TComponent>(a, "A1");
+    form.SetDesigning(true);
+    auto* b = Make<TComponent>(&form, "B");
+    EXPECT_TRUE(a->Designing());
+    EXPECT_TRUE(a1->Designing());
+    EXPECT_TRUE(b->Designing());
+    form.SetDesigning(false);
+    EXPECT_FALSE(a1->Designing());
+}
+
+TEST_F(ComponentTest, FormAndDataModuleTests) {
+    TForm form(nullptr);
+    TDataModule module(nullptr);
+    TComponent plain(nullptr);
+    EXPECT_TRUE(form.IsForm());
+    EXPECT_FALSE(form.IsDataModule());
+    EXPECT_TRUE(module.IsDataModule());
+    EXPECT_FALSE(module.IsForm());
+    EXPECT_FALSE(plain.IsForm() || plain.IsDataModule());
+    TTestForm derived(nullptr);
+    EXPECT_TRUE(derived.IsForm());
+    EXPECT_TRUE(derived.InheritsFrom(TForm::StaticClassInfo()));
+}
+
+TEST_F(ComponentTest, ForEachComponentWalksDepthFirst) {
+    TComponent root(nullptr);
+    auto* a = Make<TComponent>(&root, "A");
+    Make<TComponent>(a, "A1");
+    Make<TComponent>(&root, "B");
+    std::vector<std::string> seen;
+    ForEachComponent(root, [&](TComponent& c) { seen.push_back(c.Name()); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "A1", "B"}));
+}
+
+TEST_F(ComponentTest, DescendantTableExtendsItsBaseInPublishedOrder) {
+    EXPECT_EQ(PropNames(TForm::StaticClassInfo()), (std::vector<std::string>{"Caption", "WindowState", "Visible"}));
+    EXPECT_EQ(PropNames(TTestForm::StaticClassInfo()), PropNames(TForm::StaticClassInfo()));
+    EXPECT_EQ(PropNames(TTestWidget::StaticClassInfo()),
+              (std::vector<std::string>{"Active", "Count", "Limit", "Caption", "Align", "Lines", "Font", "OnClick"}));
+    const TPropInfo* p = TTestWidget::StaticClassInfo().FindProp("aCTIVE");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Name, "Active");
+    EXPECT_EQ(TTestWidget::StaticClassInfo().FindProp("Colour"), nullptr);
+    EXPECT_FALSE(TTestWidget::StaticClassInfo().FindProp("Limit")->Default.has_value());
+}
+
+TEST_F(ComponentTest, ACopiedClassTableOutlivesItsOriginal) {
+    auto original = std::make_unique<TClassInfo>(
+        TClassBuilder<TTestWidget>("TCopied", &TComponent::StaticClassInfo())
+            .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
+            .Build());
+    const TClassInfo copy = *original;
+    TClassInfo assigned = TComponent::StaticClassInfo();
+    assigned = *original;
+    // The copies' entries are their own, not the original's...
+    EXPECT_NE(copy.Props().back(), original->Props().back());
+    EXPECT_NE(assigned.Props().back(), original->Props().back());
+    original.reset();
+    // ...so they still work once it is gone.
+    TTestWidget w(nullptr);
+    w.SetCount(42);
+    for (const TClassInfo* info : {&copy, static_cast<const TClassInfo*>(&assigned)}) {
+        ASSERT_EQ(info->Props().size(), 1u);
+        EXPECT_EQ(info->Props()[0]->Name, "Count");
+        EXPECT_EQ(std::get<int64_t>(info->FindProp("count")->Get(w)), 42);
+    }
+}
+
+TEST_F(ComponentTest, DefaultsAreRecognisedPerProperty) {
+    TTestWidget w(nullptr);
+    const TClassInfo& info = w.ClassInfo();
+    EXPECT_TRUE(info.FindProp("Active")->IsDefault(w));
+    EXPECT_TRUE(info.FindProp("Lines")->IsDefault(w));
+    EXPECT_FALSE(info.FindProp("Limit")->IsDefault(w));  // no declared default
+    w.SetActive(true);
+    TStringList l;
+    l.Add("x");
+    w.SetLines(l);
+    EXPECT_FALSE(info.FindProp("Active")->IsDefault(w));
+    EXPECT_FALSE(info.FindProp("Lines")->IsDefault(w));
+}
+
+TEST_F(ComponentTest, AssignCopiesValuesAndSubObjectsButNotEvents) {
+    TTestWidget src(nullptr), dst(nullptr);
+    src.SetActive(true);
+    src.SetCount(3);
+    src.SetAlign(alClient);
+    TStringList l;
+    l.SetText("one\r\ntwo\r\n");
+    src.SetLines(l);
+    src.Font().SetFace("Courier");
+    src.SetOnClick([](TObject*) {});
+    dst.Assign(src);
+    EXPECT_TRUE(dst.Active());
+    EXPECT_EQ(dst.Count(), 3);
+    EXPECT_EQ(dst.Align(), alClient);
+    EXPECT_EQ(dst.Lines().Text(), "one\r\ntwo\r\n");
+    EXPECT_EQ(dst.Font().Face(), "Courier");
+    EXPECT_FALSE(static_cast<bool>(dst.OnClick()));
+
+    TTestWatcher unrelated(nullptr);
+    EXPECT_THROW(dst.Assign(unrelated), Exception);
+}
+
+TEST_F(ComponentTest, LoadedAllCallsLoadedOnEveryComponentRootFirst) {
+    TTestForm form(nullptr);
+    form.SetName("Form");
+    auto* a = Make<TTestWidget>(&form, "A");
+    auto* a1 = Make<TTestWidget>(a, "A1");
+    auto* b = Make<TTestWidget>(&form, "B");
+    LoadedAll(form);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"loaded:Form", "loaded:A", "loaded:A1", "loaded:B"}));
+    for (TTestWidget* w : {a, a1, b}) {
+        EXPECT_EQ(w->LoadedCount(), 1) << w->Name();
+        EXPECT_TRUE(w->LoadingInLoaded()) << w->Name();
+        EXPECT_FALSE(w->Loading()) << w->Name();
+    }
+    EXPECT_FALSE(form.Loading());
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// JSON form files: reading, writing only non-default values, event binding
+// by name, the order of name and properties, Loaded, and clear errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "TestComponents.h"
+
+using namespace calvane;
+using namespace calvane_test;
+
+namespace {
+
+const std::string kShop = std::string(CALVANE_TEST_DATA) + "/Framework/shop.json";
+
+// What writing the shop form gives: defaults (Count 0, Face "Arial",
+// WindowState, Visible) are gone; Limit has no default and stays.
+const char* const kShopWritten = R"({
+  "class": "TTestForm",
+  "name": "ShopForm",
+  "properties": {
+    "Caption": "Shop"
+  },
+  "components": [
+    {
+      "class": "TTestWidget",
+      "name": "Grid",
+      "properties": {
+        "Active": true,
+        "Limit": 100,
+        "Caption": "Grid",
+        "Align": "alClient",
+        "Lines": [
+          "a=1",
+          "b=2"
+        ],
+        "Font": {
+          "Size": 12,
+          "OnChange": "FontChanged"
+        },
+        "OnClick": "GridClick"
+      },
+      "components": [
+        {
+          "class": "TTestWidget",
+          "name": "Cell",
+          "properties": {
+            "Limit": 100,
+            "Caption": "Total"
+          }
+        }
+      ]
+    },
+    {
+      "class": "TTestWatcher",
+      "name": "Watcher"
+    }
+  ]
+}
+)";
+
+class FormFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestClasses();
+        Journal().clear();
+        RegisterHandler<TNotifyEvent>("GridClick", [this](TObject* Sender) { Clicked = Sender; });
+        RegisterHandler<TNotifyEvent>("FontChanged", [this](TObject*) { ++FontChanges; });
+        RegisterHandler<std::function<void()>>("WrongType", [] {});
+    }
+    void TearDown() override { UnregisterAllHandlers(); }
+
+    TObject* Clicked = nullptr;
+    int FontChanges = 0;
+};
+
+TEST_F(FormFileTest, ReadsComponentsPropertiesAndEvents) {
+    TTestForm form(nullptr);
+    ReadFormFile(form, kShop);
+    EXPECT_EQ(form.Name(), "ShopForm");
+    EXPECT_EQ(form.Caption(), "Shop");
+    auto* grid = dynamic_cast<TTestWidget*>(form.FindComponent("Grid"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->Active());
+    EXPECT_EQ(grid->Align(), alClient);
+    EXPECT_EQ(grid->Lines().Values("b"), "2");
+    EXPECT_EQ(grid->Font().Size(), 12);
+    ASSERT_EQ(grid->ComponentCount(), 1);
+    EXPECT_EQ(grid->Components(0)->Name(), "Cell");
+    ASSERT_TRUE(static_cast<bool>(grid->OnClick()));
+    grid->OnClick()(grid);
+    EXPECT_EQ(Clicked, grid);
+    ASSERT_TRUE(static_cast<bool>(grid->Font().OnChange()));
+    grid->Font().OnChange()(grid);
+    EXPECT_EQ(FontChanges, 1);
+}
+
+TEST_F(FormFileTest, RoundTripStoresOnlyNonDefaultValues) {
+    TTestForm form(nullptr);
+    ReadFormFile(form, kShop);
+    const std::string written = WriteFormText(form);
+    EXPECT_EQ(written, kShopWritten);
+
+    // What was written reads back to the same form.
+    TTestForm again(nullptr);
+    ReadFormText(again, written, "written.json");
+    EXPECT_EQ(WriteFormText(again), written);
+}
+
+TEST_F(FormFileTest, WriteFormFileAndReadItBack) {
+    char dir[] = "/tmp/calvane-formXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/form.json";
+    TTestForm form(nullptr);
+    form.SetName("Built");
+    auto* w = new TTestWidget(&form);
+    w->SetName("W");
+    w->SetCount(-5);
+    WriteFormFile(form, file);
+    TTestForm back(nullptr);
+    ReadFormFile(back, file);
+    auto* wb = dynamic_cast<TTestWidget*>(back.FindComponent("W"));
+    ASSERT_NE(wb, nullptr);
+    EXPECT_EQ(wb->Count(), -5);
+    std::remove(file.c_str());
+    rmdir(dir);
+}
+
+TEST_F(FormFileTest, NameIsAppliedBeforeStoredProperties) {
+    // The widget's caption follows its name when renamed; a stored caption
+    // must win over that, and without one the caption is the name.
+    TTestForm form(nullptr);
+    ReadFormText(form, R"({"class": "TTestForm", "name": "F", "components": [
+        {"class": "TTestWidget", "name": "Total", "properties": {"Caption": "Sum"}},
+        {"class": "TTestWidget", "name": "Plain"}]})",
+                 "names.json");
+    EXPECT_EQ(dynamic_cast<TTestWidget&>(*form.FindComponent("Total")).Caption(), "Sum");
+    EXPECT_EQ(dynamic_cast<TTestWidget&>(*form.FindComponent("Plain")).Caption(), "Plain");
+}
+
+TEST_F(FormFileTest, LoadedRunsOnceOnEveryComponentAfterAllWasRead) {
+    TTestForm form(nullptr);
+    ReadFormFile(form, kShop);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"loaded:ShopForm", "loaded:Grid", "loaded:Cell"}));
+    auto* cell = dynamic_cast<TTestWidget*>(form.FindComponent("Grid")->FindComponent("Cell"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->LoadedCount(), 1);
+    EXPECT_TRUE(cell->LoadingInLoaded());
+    EXPECT_FALSE(cell->Loading());
+    EXPECT_FALSE(form.FindComponent("Watcher")->Loading());
+    EXPECT_FALSE(form.Loading());
+}
+
+TEST_F(FormFileTest, ApplicationCreatesTheFormClassTheFileNames) {
+    std::unique_ptr<TForm> form(Application.CreateFormFromFile(kShop));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->ClassName(), "TTestForm");
+    EXPECT_NE(dynamic_cast<TTestForm*>(form.get()), nullptr);
+    EXPECT_EQ(form->Owner(), &Application);
+    EXPECT_NE(form->FindComponent("Grid"), nullptr);
+}
+
+TEST_F(FormFileTest, StoredPropertiesApplyToComponentsBuiltInCode) {
+    // A form class that creates its components as typed fields; the file
+    // only stores their changed values.
+    TFixedForm form(nullptr);
+    ReadFormText(form, R"({"class": "TFixedForm", "name": "Fixed", "components": [
+        {"class": "TTestWidget", "name": "Widget", "properties": {"Active": true}}]})",
+                 "fixed.json");
+    ASSERT_EQ(form.ComponentCount(), 1);
+    EXPECT_TRUE(form.Widget->Active());
+    EXPECT_EQ(form.Widget->Count(), 7);
+    EXPECT_EQ(form.Widget->LoadedCount(), 1);
+}
+
+// Components of the bad forms: a form F holding one widget W.
+std::string WithWidget(const std::string& Props) {
+    return R"({"class": "TTestForm", "name": "F", "components": [
+        {"class": "TTestWidget", "name": "W", "properties": )" +
+           Props + "}]}";
+}
+
+TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TNoSuch", "name": "X"}]})",
+         {"component X", "TNoSuch"}},
+        {WithWidget(R"({"Colour": 1})"), {"component W", "property Colour"}},
+        {WithWidget(R"({"Count": "3"})"), {"component W", "property Count", "integer"}},
+        {WithWidget(R"({"Count": 1.5})"), {"component W", "property Count"}},
+        {WithWidget(R"({"Count": 5000000000})"), {"component W", "property Count"}},
+        {WithWidget(R"({"Active": 1})"), {"component W", "property Active", "Boolean"}},
+        {WithWidget(R"({"Align": 2})"), {"component W", "property Align"}},
+        {WithWidget(R"({"Align": "alLeft"})"), {"component W", "property Align", "alLeft"}},
+        {WithWidget(R"({"Lines": ["a", 1]})"), {"component W", "property Lines"}},
+        {WithWidget(R"({"Font": "Arial"})"), {"component W", "property Font"}},
+        {WithWidget(R"({"Font": {"Colour": "red"}})"), {"component W", "property Font.Colour"}},
+        {WithWidget(R"({"OnClick": "Nope"})"), {"component W", "property OnClick", "Nope"}},
+        {WithWidget(R"({"OnClick": "WrongType"})"), {"component W", "property OnClick", "WrongType"}},
+        {WithWidget(R"({"OnClick": 3})"), {"component W", "property OnClick"}},
+        {WithWidget(R"(["Active"])"), {"component W"}},
+        {R"({"class": "TTestForm", "name": "F", "properties": {"Colour": 1}})", {"component F", "property Colour"}},
+        {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TTestWidget", "name": 5}]})", {}},
+        {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TTestWidget", "name": "W", "propertes": {}}]})",
+         {"component W", "propertes"}},
+        {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TTestWidget", "name": "W"},
+            {"class": "TTestWidget", "name": "w"}]})",
+         {"component w"}},
+        {R"({"class": "TTestForm", "name": "F", "components": {"class": "TTestWidget"}})", {"components"}},
+        {R"({"class": "TTestWidget", "name": "F"})", {"TTestWidget"}},
+        {R"({"class": "TTestForm", "name": ["F"]})", {}},
+        {R"({"class": "TTestForm", "name": "F")", {}},
+        {R"([1, 2])", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        TTestForm form(nullptr);
+        try {
+            ReadFormText(form, c.first, "bad.json");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("bad.json: ", 0), 0u) << msg;
+            for (const std::string& part : c.second) EXPECT_NE(msg.find(part), std::string::npos) << msg;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a calvane::Exception: " << e.what();
+        }
+    }
+}
+
+TEST_F(FormFileTest, ReadingAFileNamesItsPathInErrors) {
+    char name[] = "/tmp/calvane-badformXXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string json = WithWidget(R"({"Count": true})");
+    ASSERT_EQ(write(fd, json.data(), json.size()), static_cast<ssize_t>(json.size()));
+    close(fd);
+    TTestForm form(nullptr);
+    try {
+        ReadFormFile(form, name);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(name) + ": component W: property Count", 0), 0u)
+            << e.what();
+    }
+    std::remove(name);
+    EXPECT_THROW(ReadFormFile(form, name), Exception);
+}
+
+TEST_F(FormFileTest, ComponentOfAnotherClassUnderACodeBuiltNameIsAnError) {
+    TFixedForm form(nullptr);
+    try {
+        ReadFormText(form, R"({"class": "TFixedForm", "name": "Fixed", "components": [
+            {"class": "TTestWatcher", "name": "Widget"}]})",
+                     "clash.json");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("clash.json: component Widget"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

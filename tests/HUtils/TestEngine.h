@@ -1,0 +1,51 @@
+// An engine that serves one request from memory: server variables from a
+// map, form variables from URL-encoded form data, output collected in a
+// string. It makes itself the calling thread's current engine while it lives.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <calvane/HttpEng/HttpEng.h>
+
+namespace calvane {
+namespace testing {
+
+class TMemoryEngine : public THttpEngine {
+public:
+    explicit TMemoryEngine(std::string FormData = "", std::map<std::string, std::string> Server = {})
+        : THttpEngine(nullptr), FormData(std::move(FormData)), Server(std::move(Server)) {
+        // The header would only get in the way of comparing page bytes.
+        SetAutoHttpHeader(false);
+        FPrevious = CurrentHttpEngine();
+        SetCurrentHttpEngine(this);
+    }
+    ~TMemoryEngine() override { SetCurrentHttpEngine(FPrevious); }
+
+    std::string FormData;
+    std::map<std::string, std::string> Server;
+    std::string Out;
+
+    void InitRequest() override {}
+    bool ValidEngine() override { return true; }
+    void Put(const std::string& Text) override {
+        THttpEngine::Put(Text);
+        Out += Text;
+    }
+    // A missing server variable is empty, as under standard CGI.
+    std::string ServerVar(const std::string& Name) override {
+        auto it = Server.find(Name);
+        return it == Server.end() ? std::string() : it->second;
+    }
+    std::string FormVar(const std::string& Name, const std::string& Default) override {
+        return URLParseString(Name, FormData, Default);
+    }
+    std::unique_ptr<TStringList> FormVarNames() override { return GetFormVarNames(FormData); }
+
+private:
+    THttpEngine* FPrevious = nullptr;
+};
+
+}  // namespace testing
+}  // namespace calvane

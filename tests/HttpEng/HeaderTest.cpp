@@ -1,0 +1,121 @@
+// The automatic HTTP header: exact bytes for each way an application can
+// start its output, with the header switched on and off and under a server
+// that wants no status line.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace calvane_test {
+namespace {
+
+struct HeaderCase {
+    const char* What;
+    bool AutoHeader;
+    const char* Software;
+    std::function<void()> App;
+    std::string Expected;
+};
+
+void Binary(const std::string& Bytes) { PutBinary(Bytes.data(), static_cast<int32_t>(Bytes.size())); }
+
+std::vector<HeaderCase> Cases() {
+    const std::string H = kStatus + kContentType;
+    const std::string gif("GIF89a\0\x01", 8);
+    return {
+        // The rows of the byte table.
+        {"nothing", true, "Apache", nullptr, H},
+        {"html first", true, "Apache", [] { Put("<html>"); }, H + "<html>"},
+        {"cookie then html", true, "Apache",
+         [] {
+             PutHttpHeader("Set-Cookie", "id=1");
+             Put("<p>");
+         },
+         kStatus + "Set-Cookie:id=1\r\n" + kContentType + "<p>"},
+        {"location only", true, "Apache", [] { PutHttpHeader("Location", "http://h/x"); },
+         "Location:http://h/x\r\n" + kContentType},
+        {"image after own content type", true, "Apache",
+         [gif] {
+             PutHttpHeader("Content-Type", "image/gif");
+             Binary(gif);
+         },
+         kStatus + "Content-Type:image/gif\r\n" + kContentType + gif},
+        // The same under a server that must not get a status line.
+        {"netscape nothing", true, "Netscape-Enterprise/3.6", nullptr, kContentType},
+        {"netscape html", true, "x netscape y", [] { Put("<html>"); }, kContentType + "<html>"},
+        {"netscape cookie", true, "NETSCAPE",
+         [] {
+             PutHttpHeader("Set-Cookie", "id=1");
+             Put("<p>");
+         },
+         "Set-Cookie:id=1\r\n" + kContentType + "<p>"},
+        // Text that is not HTML is taken for the application's own header
+        // text; the header is then completed at the end of the request.
+        {"greeting first", true, "Apache", [] { Put("Hello"); }, "Hello" + H},
+        {"empty line first", true, "Apache", [] { PutLine(""); }, "\r\n" + H},
+        // The name is looked up inside "LOCATION", not the other way round.
+        {"location lower case", true, "Apache", [] { PutHttpHeader("location", "/a"); }, "location:/a\r\n" + kContentType},
+        {"prefix of location", true, "Apache", [] { PutHttpHeader("Loc", "/a"); }, "Loc:/a\r\n" + kContentType},
+        {"content-location", true, "Apache", [] { PutHttpHeader("Content-Location", "/a"); },
+         kStatus + "Content-Location:/a\r\n" + kContentType},
+        {"empty name", true, "Apache", [] { PutHttpHeader("", "v"); }, kStatus + ":v\r\n" + kContentType},
+        {"location as second header", true, "Apache",
+         [] {
+             PutHttpHeader("Set-Cookie", "a");
+             PutHttpHeader("Location", "/b");
+         },
+         kStatus + "Set-Cookie:a\r\nLocation:/b\r\n" + kContentType},
+        {"second html writes no second header", true, "Apache",
+         [] {
+             Put("<a>");
+             PutLine("<b>");
+         },
+         H + "<a><b>\r\n"},
+        {"header line after the header is done", true, "Apache",
+         [] {
+             Put("<p>");
+             PutHttpHeader("X", "1");
+         },
+         H + "<p>X:1\r\n"},
+        {"empty binary completes the header", true, "Apache", [] { PutBinary("", 0); }, H},
+        {"binary first", true, "Apache", [] { Binary("<>"); }, H + "<>"},
+        // With the automatic header off nothing is added.
+        {"off: nothing", false, "Apache", nullptr, ""},
+        {"off: header line", false, "Apache", [] { PutHttpHeader("X", "1"); }, "X:1\r\n"},
+        {"off: terminate", false, "Apache", [] { TerminateHttpHeader(); }, "\r\n"},
+        {"off: html", false, "Apache", [] { Put("<p>"); }, "<p>"},
+        {"off: binary", false, "Apache", [] { Binary("ab"); }, "ab"},
+    };
+}
+
+TEST(AutoHeader, BytesForEachKindOfOutput) {
+    for (const HeaderCase& c : Cases()) {
+        TMemoryEngine engine;
+        engine.SetAutoHttpHeader(c.AutoHeader);
+        engine.Vars["SERVER SOFTWARE"] = c.Software;
+        EXPECT_EQ(engine.Run(c.App), c.Expected) << c.What;
+    }
+}
+
+TEST(AutoHeader, UsesAutoContentType) {
+    TMemoryEngine engine;
+    engine.SetAutoContentType("text/plain; charset=windows-1252");
+    EXPECT_EQ(engine.Run([] { Put("<x>"); }), kStatus + "content-type:text/plain; charset=windows-1252\r\n\r\n<x>");
+}
+
+TEST(AutoHeader, FlagsStartAfreshForEveryRequest) {
+    TMemoryEngine engine;
+    const std::string H = kStatus + kContentType;
+    EXPECT_EQ(engine.Run([] { Put("<a>"); }), H + "<a>");
+    EXPECT_EQ(engine.Run([] { PutHttpHeader("Set-Cookie", "b"); }), kStatus + "Set-Cookie:b\r\n" + kContentType);
+}
+
+TEST(AutoHeader, BaseReadBinaryReadsNothing) {
+    TMemoryEngine engine;
+    engine.Body = "body";
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(engine.THttpEngine::ReadBinary(buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "xxxx");
+}
+
+}  // namespace
+}  // namespace calvane_test

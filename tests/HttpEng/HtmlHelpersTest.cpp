@@ -1,0 +1,108 @@
+// HTML and HTTP text helpers: colours, HTTP dates, character references and
+// the form tags with their exact bytes.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "TestSupport.h"
+
+namespace calvane_test {
+namespace {
+
+TEST(WWWColor, Table) {
+    const std::pair<TColor, const char*> cases[] = {
+        {255, "\"#FF0000\""},
+        {0x00336699, "\"#996633\""},
+        {0, "\"#000000\""},
+        {static_cast<TColor>(0x8000000F), "\"#0E8001\""},  // a system colour: flag bits take part
+        {clNone, "\"#1001EFF\""},                          // more than six digits when needed
+        {-1, "\"#FFFF00\""},
+        {static_cast<TColor>(0x80000000), "\"#FFFF8000\""},
+        {0x12345678, "\"#786834\""},
+    };
+    for (const auto& [color, text] : cases) EXPECT_EQ(WWWColor(color), text) << color;
+}
+
+// Fixes the local zone for one test; zones without daylight saving time
+// keep the offset independent of the day the test runs.
+class ZoneTest : public ::testing::Test {
+protected:
+    void UseZone(const char* Tz) {
+        Env.reset();  // restore first, so that the new scope saves the original
+        Env = std::make_unique<TScopedEnv>("TZ", Tz);
+        tzset();
+    }
+    void TearDown() override {
+        Env.reset();
+        tzset();
+    }
+    std::unique_ptr<TScopedEnv> Env;
+};
+
+TEST_F(ZoneTest, HttpDateIsGmtWithTwoBlanksAfterTheComma) {
+    struct Case {
+        const char* Tz;
+        TDateTime Local;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"UTC0", EncodeDate(2026, 12, 7) + EncodeTime(20, 39, 18, 0), "Mon,  07 Dec 2026 20:39:18 GMT"},
+        {"EET-2", EncodeDate(2026, 12, 7) + EncodeTime(22, 39, 18, 0), "Mon,  07 Dec 2026 20:39:18 GMT"},
+        {"EET-2", EncodeDate(2026, 7, 5) + EncodeTime(12, 0, 0, 0), "Sun,  05 Jul 2026 10:00:00 GMT"},
+        {"EET-2", EncodeDate(2027, 1, 1) + EncodeTime(1, 0, 0, 0), "Thu,  31 Dec 2026 23:00:00 GMT"},
+        {"EST5", EncodeDate(2026, 12, 7) + EncodeTime(20, 0, 0, 0), "Tue,  08 Dec 2026 01:00:00 GMT"},
+        {"IST-5:30", EncodeDate(2026, 3, 1) + EncodeTime(5, 29, 59, 0), "Sat,  28 Feb 2026 23:59:59 GMT"},
+    };
+    for (const Case& c : cases) {
+        UseZone(c.Tz);
+        EXPECT_EQ(HttpDate(c.Local), c.Expected) << c.Tz;
+    }
+}
+
+TEST(EncodeSpecChar, Table) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a<b & \"c\"", "a&#60;b &#38; &#34;c&#34;"},
+        {"\xE9", "&#233;"},
+        {"", ""},
+        {"plain text 123", "plain text 123"},
+        {"it's", "it's"},
+        {"<>", "&#60;&#62;"},
+        {"\x80\x9F", "\x80\x9F"},  // 128 to 159 stay as they are
+        {"\xA0\xFF", "&#160;&#255;"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EncodeSpecChar(in), out) << in;
+}
+
+TEST(FormHelpers, ExactTags) {
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { StartForm("/cgi-bin/shop.exe"); }, "<FORM METHOD=\"POST\" ACTION=\"/cgi-bin/shop.exe\">\r\n"},
+        {[] { SubmitButton("go", "Send"); }, "<INPUT TYPE=SUBMIT NAME=\"go\" VALUE=\"Send\">"},
+        {[] { SubmitButton("go", ""); }, "<INPUT TYPE=SUBMIT NAME=\"go\">"},
+        {[] { ResetButton("clear", "Clear"); }, "<INPUT TYPE=RESET NAME=\"clear\" VALUE=\"Clear\">"},
+        {[] { ResetButton("clear", ""); }, "<INPUT TYPE=RESET NAME=\"clear\">"},
+        {[] { EndForm(); }, "</FORM>\r\n"},
+        {[] { RadioButton("size", "L", true); }, "<INPUT TYPE=RADIO NAME=\"size\" VALUE=\"L\" CHECKED>"},
+        {[] { RadioButton("size", "", false); }, "<INPUT TYPE=RADIO NAME=\"size\" VALUE=\"\">"},
+        {[] { CheckBox("gift", "yes", false); }, "<INPUT TYPE=CHECKBOX NAME=\"gift\" VALUE=\"yes\">"},
+        {[] { CheckBox("gift", "yes", true); }, "<INPUT TYPE=CHECKBOX NAME=\"gift\" VALUE=\"yes\" CHECKED>"},
+        // Written as given: no escaping.
+        {[] { StartForm("a\"b<"); }, "<FORM METHOD=\"POST\" ACTION=\"a\"b<\">\r\n"},
+    };
+    TMemoryEngine engine;
+    engine.SetAutoHttpHeader(false);
+    for (const auto& [write, bytes] : cases) EXPECT_EQ(engine.Run(write), bytes);
+}
+
+TEST(FormHelpers, FirstHelperOfARequestCompletesTheHeader) {
+    TMemoryEngine engine;
+    EXPECT_EQ(engine.Run([] {
+        StartForm("/x");
+        CheckBox("a", "1", false);
+        EndForm();
+    }),
+              kStatus + kContentType + "<FORM METHOD=\"POST\" ACTION=\"/x\">\r\n<INPUT TYPE=CHECKBOX NAME=\"a\" VALUE=\"1\"></FORM>\r\n");
+}
+
+}  // namespace
+}  // namespace calvane_test

@@ -1,0 +1,71 @@
+"""Serves the built example programs under lighttpd on 127.0.0.1 until
+Ctrl-C (or SIGTERM), printing an address to open for each. Run by
+scripts/serve.sh after the build."""
+
+import argparse
+import os
+import signal
+import sys
+import time
+
+import servers
+
+# A first address worth opening for the examples that take input; any other
+# example is shown at its plain address.
+SAMPLE_ADDRESSES = {
+    "echo": ("/some/path", "name=World&x=1&x=2"),
+}
+
+
+def example_programs(build_dir):
+    """({name: program path}, {name: data file path}) of the examples built
+    in build_dir. Data files (templates) are the non-source files of an
+    example's directory; the programs read them from their own directory."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "examples")
+    programs, files = {}, {}
+    for name in sorted(os.listdir(source)):
+        example_dir = os.path.join(source, name)
+        path = os.path.join(build_dir, "examples", name)
+        if not (os.path.isdir(example_dir) and os.path.isfile(path) and os.access(path, os.X_OK)):
+            continue
+        programs[name] = path
+        for data in os.listdir(example_dir):
+            if not data.endswith((".cpp", ".h")) and data != "CMakeLists.txt":
+                files[data] = os.path.join(example_dir, data)
+    return programs, files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build-dir", default=servers.build_dir())
+    parser.add_argument("--port", type=int, default=None)
+    parser.add_argument("--server", choices=servers.KINDS, default="lighttpd")
+    args = parser.parse_args()
+
+    programs, files = example_programs(os.path.abspath(args.build_dir))
+    if not programs:
+        sys.exit("no example programs found in %s/examples; build first" % args.build_dir)
+
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, stop)
+
+    try:
+        with servers.WebServer(args.server, programs, port=args.port, files=files) as web:
+            print("Serving %d example programs with %s at %s" % (len(programs), args.server, web.base_url))
+            for name in programs:
+                path_info, query = SAMPLE_ADDRESSES.get(name, ("", ""))
+                print("  %-8s %s" % (name, web.url(name, path_info, query)))
+            print("Request logs: %s" % web.cgi_log_dir)
+            print("Press Ctrl-C to stop.", flush=True)
+            while web.alive():
+                time.sleep(0.5)
+            print("the server stopped by itself:\n" + web.error_log(), file=sys.stderr)
+            return 1
+    except KeyboardInterrupt:
+        print("\nstopped.", flush=True)
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

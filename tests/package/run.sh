@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the library into a temporary prefix and builds a program outside
+# the tree against it twice: with CMake's find_package(Calvane) and with
+# pkg-config. Both programs must run and print the expected line.
+#   bash tests/package/run.sh [source-dir]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+src=$(cd "${1:-$here/../..}" && pwd)
+work=$(mktemp -d /tmp/calvane-package.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+jobs=$(nproc 2>/dev/null || echo 2)
+expected='ALPHA,BETA,CAF<C9>'
+
+check() {  # name, output
+    if [[ "$2" != "$expected" ]]; then
+        echo "package_consumer: $1 printed '$2', expected '$expected'" >&2
+        exit 1
+    fi
+    echo "package_consumer: $1 ok"
+}
+
+echo "== library: configure, build, install into $prefix"
+cmake -S "$src" -B "$work/lib" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCALVANE_BUILD_TESTS=OFF -DCALVANE_BUILD_EXAMPLES=OFF -DCALVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$work/lib" -j "$jobs" >/dev/null
+cmake --install "$work/lib" >/dev/null
+
+echo "== consumer with find_package(Calvane)"
+cmake -S "$here" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake-consumer" >/dev/null
+check find_package "$("$work/cmake-consumer/consumer")"
+
+echo "== consumer with pkg-config"
+pcdir=$(dirname "$(find "$prefix" -name calvane.pc | head -n 1)")
+export PKG_CONFIG_PATH=$pcdir
+# shellcheck disable=SC2046  # the flags are meant to split into words
+g++ -Wall -Wextra -o "$work/pc-consumer" "$here/main.cpp" $(pkg-config --cflags --libs calvane)
+# -lcalvane picks the shared library where both are installed.
+check pkg-config "$(LD_LIBRARY_PATH="$(pkg-config --variable=libdir calvane)" "$work/pc-consumer")"
