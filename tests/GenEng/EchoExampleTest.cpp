@@ -106,4 +106,46 @@ TEST(EchoExample, WindowsCgiProfile) {
         EXPECT_NE(answer.find(line), std::string::npos) << line << answer;
 }
 
+TEST(EchoExample, WindowsCgiPostWithEveryFormSection) {
+    // A POST as a 1.3a server describes it: decoded fields in [Form Literal],
+    // a value kept in a file of its own in [Form External], a large field
+    // as an offset and length into the content file in [Form Huge], and an
+    // uploaded file in [Form File].
+    ASSERT_EQ(access(kEcho.c_str(), X_OK), 0) << "build the example first: " << kEcho;
+    childproc::ScopedDir dir;
+    const std::string profile = dir.Path + "/req.ini", output = dir.Path + "/out.txt",
+                      content = dir.Path + "/req.inp", external = dir.Path + "/ext.txt";
+    const std::string big(300, 'x');
+    const std::string body = "name=Ann&name=Bo&big=" + big;
+    std::ofstream(content) << body;
+    std::ofstream(external) << "far <away>";
+    // An existing, longer answer must not leave its tail behind.
+    std::ofstream(output) << std::string(5000, '~');
+    std::ofstream(profile) << "[CGI]\r\nRequest Protocol=HTTP/1.1\r\nRequest Method=POST\r\n"
+                              "Executable Path=/cgi-win/echo.exe\r\nUser Agent=Probe/1\r\n"
+                              "Authenticated Username=ann\r\nContent Type=application/x-www-form-urlencoded\r\n"
+                              "Content Length="
+                           << body.size() << "\r\nContent File=" << content
+                           << "\r\n[Accept]\r\ntext/html=Yes\r\n"
+                              "[System]\r\nGMT Offset=0\r\nOutput File="
+                           << output
+                           << "\r\n[Extra Headers]\r\nCookie=k=v\r\n"
+                              "[Form Literal]\r\nname=Ann\r\nname_1=Bo\r\n"
+                              "[Form External]\r\nfar="
+                           << external << " 10\r\n[Form Huge]\r\nbig=" << body.size() - big.size() << " "
+                           << big.size() << "\r\n[Form File]\r\nupload=[" << external << "] a.txt\r\n";
+    const childproc::Result r = RunEcho({"CGI_LOG_DIR=" + dir.Path}, "", {kEcho, profile});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    std::ifstream f(output, std::ios::binary);
+    const std::string answer(std::istreambuf_iterator<char>(f), {});
+    EXPECT_EQ(answer.find("~~"), std::string::npos) << "old tail kept";
+    EXPECT_EQ(answer.substr(answer.size() - 22), "</PRE></BODY></HTML>\r\n");
+    for (const std::string& line : std::vector<std::string>{"\r\nServerProtocol=HTTP/1.1\r\n", "\r\nRequestMethod=POST\r\n", "\r\nUserAgent=Probe/1\r\n",
+          "\r\nHttpCookie=k=v\r\n", "\r\nContentLength=" + std::to_string(body.size()) + "\r\n",
+          "\r\nRemoteUser=ann\r\n", "\r\nHttpInterface=WinCgi\r\n", "\r\nForm:NAME=Ann\r\nLines:NAME=Ann|Bo\r\n",
+          "\r\nForm:FAR=far &#60;away&#62;\r\n", "\r\nForm:BIG=" + big + "\r\n",
+          "\r\nForm:UPLOAD=[" + external + "] a.txt\r\n"})
+        EXPECT_NE(answer.find(line), std::string::npos) << line << answer;
+}
+
 }  // namespace
