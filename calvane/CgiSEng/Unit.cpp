@@ -11,7 +11,7 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
-    RegisterClass(TCGIStdEngine::StaticClassInfo());
+    RegisterClass("TCGIStdEngine", &TCGIStdEngine::StaticClassInfo);
     InitializeServerRole();
 }
 

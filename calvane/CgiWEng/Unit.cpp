@@ -43,6 +43,7 @@ void StartUp() {
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    RegisterClass("TCGIWinEngine", &TCGIWinEngine::StaticClassInfo);
     StartUp();
 }
 

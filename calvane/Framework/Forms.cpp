@@ -18,9 +18,27 @@ namespace {
 
 bool gIsLibrary = false;
 
-std::map<std::string, const TClassInfo*>& ClassMap() {
-    static auto* m = new std::map<std::string, const TClassInfo*>();  // never destroyed: see Finalize
-    return *m;
+// A registered class: its table is built on first lookup, so that a plain
+// CGI process, which never reads a form file, does not pay for building
+// every class's table at start-up.
+struct ClassEntry {
+    const char* Name;
+    TClassInfoGetter Get;
+    const TClassInfo* Info;
+};
+
+std::vector<ClassEntry>& ClassList() {
+    static auto* l = new std::vector<ClassEntry>();  // never destroyed: see Finalize
+    return *l;
+}
+
+void AddClass(const ClassEntry& Entry) {
+    for (ClassEntry& e : ClassList())
+        if (AnsiSameText(e.Name, Entry.Name)) {
+            e = Entry;
+            return;
+        }
+    ClassList().push_back(Entry);
 }
 
 std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
@@ -37,10 +55,10 @@ void RegisterFrameworkClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterClass(TComponent::StaticClassInfo());
-    RegisterClass(TForm::StaticClassInfo());
-    RegisterClass(TDataModule::StaticClassInfo());
-    RegisterClass(TTimer::StaticClassInfo());
+    RegisterClass("TComponent", &TComponent::StaticClassInfo);
+    RegisterClass("TForm", &TForm::StaticClassInfo);
+    RegisterClass("TDataModule", &TDataModule::StaticClassInfo);
+    RegisterClass("TTimer", &TTimer::StaticClassInfo);
 }
 
 void FinalizeAtExit() { Application.Finalize(); }
@@ -264,12 +282,18 @@ void SetIsLibrary(bool Value) { gIsLibrary = Value; }
 
 // ---- registries --------------------------------------------------------------
 
-void RegisterClass(const TClassInfo& Class) { ClassMap()[AnsiUpperCase(Class.Name())] = &Class; }
+void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name().c_str(), nullptr, &Class}); }
+
+void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get, nullptr}); }
 
 const TClassInfo* FindClass(const std::string& Name) {
     RegisterFrameworkClasses();
-    auto it = ClassMap().find(AnsiUpperCase(Name));
-    return it == ClassMap().end() ? nullptr : it->second;
+    for (ClassEntry& e : ClassList()) {
+        if (!AnsiSameText(e.Name, Name)) continue;
+        if (!e.Info) e.Info = &e.Get();
+        return e.Info;
+    }
+    return nullptr;
 }
 
 void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {

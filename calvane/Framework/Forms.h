@@ -164,6 +164,11 @@ extern int ExitCode;
 
 // Classes that form files may name.
 void RegisterClass(const TClassInfo& Class);
+// The same without building the class's table until a form file names it:
+// RegisterClass("TFoo", &TFoo::StaticClassInfo). Unit start-up steps use
+// this form, since a plain CGI process rarely reads a form file.
+using TClassInfoGetter = const TClassInfo& (*)();
+void RegisterClass(const char* Name, TClassInfoGetter Get);
 const TClassInfo* FindClass(const std::string& Name);
 
 // The component palette: classes registered by page, in registration order

@@ -11,8 +11,10 @@ namespace GenEngUnit {
 // can name it; the package runs it.
 void Initialization();
 void Finalization();
+}  // namespace GenEngUnit
+namespace GenEng {
 // Puts TGeneralHttpEngine on the palette page "Calvane" (the package's
 // registration calls it).
 void Register();
-}  // namespace GenEngUnit
+}  // namespace GenEng
 }  // namespace calvane

@@ -13,14 +13,18 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
-    RegisterClass(TGeneralHttpEngine::StaticClassInfo());
+    RegisterClass("TGeneralHttpEngine", &TGeneralHttpEngine::StaticClassInfo);
 }
 
 void Finalization() {
     if (gInitCount > 0) --gInitCount;
 }
 
+}  // namespace GenEngUnit
+
+namespace GenEng {
+
 void Register() { RegisterComponents(PalettePage, {&TGeneralHttpEngine::StaticClassInfo()}); }
 
-}  // namespace GenEngUnit
+}  // namespace GenEng
 }  // namespace calvane

@@ -15,11 +15,11 @@ void Initialization() {
     if (gInitCount++ != 0) return;
     // Form files name the components by class; the filters' abstract base
     // is never stored and stays out.
-    RegisterClass(THttpMemoFilter::StaticClassInfo());
-    RegisterClass(THttpFileFilter::StaticClassInfo());
-    RegisterClass(THttpSelect::StaticClassInfo());
-    RegisterClass(THttpInput::StaticClassInfo());
-    RegisterClass(THttpMaster::StaticClassInfo());
+    RegisterClass("THttpMemoFilter", &THttpMemoFilter::StaticClassInfo);
+    RegisterClass("THttpFileFilter", &THttpFileFilter::StaticClassInfo);
+    RegisterClass("THttpSelect", &THttpSelect::StaticClassInfo);
+    RegisterClass("THttpInput", &THttpInput::StaticClassInfo);
+    RegisterClass("THttpMaster", &THttpMaster::StaticClassInfo);
 }
 
 void Finalization() {

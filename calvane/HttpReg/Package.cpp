@@ -28,7 +28,10 @@ const std::vector<TUnitEntry>& PackageUnits() {
 
 namespace HttpReg {
 
-void RegisterAll() {}
+void RegisterAll() {
+    HUtils::Register();
+    GenEng::Register();
+}
 
 void Initialize() {
     for (const TUnitEntry& u : PackageUnits())

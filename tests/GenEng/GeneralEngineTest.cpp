@@ -273,7 +273,7 @@ TEST(GeneralEngineProperties, FormFileRoundTripStoresOnlyWhatDiffersFromDefaults
 }
 
 TEST(GeneralEngineRegistration, OnThePalettePageCalvane) {
-    GenEngUnit::Register();
+    GenEng::Register();
     const std::vector<const TClassInfo*> page = RegisteredComponents("Calvane");
     ASSERT_EQ(page.size(), 1u);
     EXPECT_EQ(page[0]->Name(), "TGeneralHttpEngine");
