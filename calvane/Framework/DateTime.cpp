@@ -68,7 +68,8 @@ locale_t EnvTimeLocale() {
     return loc;
 }
 
-std::string StrFTime(const char* Format, TDateTime D) {
+// The broken-down time of D (seconds precision) for the C library.
+tm ToTm(TDateTime D) {
     int y, mo, d, h, mi, s, ms;
     DecodeDate(D, y, mo, d);
     DecodeTime(D, h, mi, s, ms);
@@ -80,6 +81,11 @@ std::string StrFTime(const char* Format, TDateTime D) {
     t.tm_min = mi;
     t.tm_sec = s;
     t.tm_wday = DayOfWeek(D) - 1;
+    return t;
+}
+
+std::string StrFTime(const char* Format, TDateTime D) {
+    const tm t = ToTm(D);
     char buf[128];
     const size_t n = strftime_l(buf, sizeof buf, Format, &t, EnvTimeLocale());
     return std::string(buf, n);
@@ -214,16 +220,7 @@ TDateTime UnixToDateTime(time_t T) {
 }
 
 time_t DateTimeToUnix(TDateTime D) {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDate(D, y, mo, d);
-    DecodeTime(D, h, mi, s, ms);
-    tm lt{};
-    lt.tm_year = y - 1900;
-    lt.tm_mon = mo - 1;
-    lt.tm_mday = d;
-    lt.tm_hour = h;
-    lt.tm_min = mi;
-    lt.tm_sec = s;
+    tm lt = ToTm(D);
     lt.tm_isdst = -1;
     return mktime(&lt);
 }
