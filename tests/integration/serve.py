@@ -48,7 +48,9 @@ def main():
 
     def stop(signum, frame):
         raise KeyboardInterrupt
-    signal.signal(signal.SIGTERM, stop)
+    # SIGINT too: a shell that starts us in the background ignores it by default.
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, stop)
 
     try:
         with servers.WebServer(args.server, programs, port=args.port, files=files) as web:
