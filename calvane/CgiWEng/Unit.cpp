@@ -37,7 +37,7 @@ void StartUp() {
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
     // A process without arguments would be the resident server. That mode
     // is not offered: no server starts and no request is handed over, and
-    // the engine such a process creates serves nothing.
+    // the engine such a process creates ends it with a message.
     gIsServerInstance = args == 0;
 }
 

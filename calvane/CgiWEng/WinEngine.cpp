@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <calvane/CgiSEng/ServerRole.h>
+
 namespace calvane {
 
 namespace {
@@ -11,6 +13,10 @@ thread_local WinCgiRequestContext tWinContext;
 
 // Output goes to the file in pieces of at most this many bytes.
 constexpr size_t kWritePiece = 1024;
+
+const char* const kNoResidentServer =
+    "started under Windows CGI without arguments, so this process would be the resident server, which this "
+    "build does not provide. Pass the profile file as the first argument.";
 
 }  // namespace
 
@@ -22,15 +28,14 @@ const TClassInfo& TCGIWinEngine::StaticClassInfo() {
     using E = TCGIWinEngine;
     static const TClassInfo info =
         TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo())
-            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate, true)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"},
-                  int64_t(NormalMode))
+            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
             .Creatable()
             .Build();
     return info;
 }
 
-TCGIWinEngine::TCGIWinEngine(TComponent* AOwner) : THttpEngine(AOwner) { CgiWEngUnit::SetServerEngine(this); }
+TCGIWinEngine::TCGIWinEngine(TComponent* AOwner) : THttpEngine(AOwner) {}
 
 TCGIWinEngine::~TCGIWinEngine() {
     if (CgiWEngUnit::ServerEngine() == this) CgiWEngUnit::SetServerEngine(nullptr);
@@ -45,6 +50,7 @@ TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
                                            const std::string& TempDir, bool CgiAutoTerminate, TCGIMode CGIMode,
                                            bool Standalone) {
     auto* engine = new TCGIWinEngine(AOwner);
+    CgiWEngUnit::SetServerEngine(engine);
     const bool designing = engine->Designing() || (AOwner && AOwner->Designing());
     if (designing || CgiWEngUnit::NotWinCgiEnvironment() || !engine->ValidEngine()) return engine;
 
@@ -63,10 +69,11 @@ TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
     SetCurrentHttpEngine(engine);
 
     // A process started with arguments was started by the web server with
-    // its profile. One started without arguments would be the resident
-    // server, which this engine does not run: it stays the current engine
-    // and serves nothing.
-    if (!CgiWEngUnit::IsServerInstance()) engine->ProcessClientRequest(AddSystemDrive(Application.ParamStr(1)));
+    // its profile; one started without arguments would be the resident
+    // server, which this build does not provide. Ending it with a message
+    // beats living on with nothing to serve under a web server.
+    if (CgiWEngUnit::IsServerInstance()) EndUnsupportedRole(kNoResidentServer);
+    engine->ProcessClientRequest(AddSystemDrive(Application.ParamStr(1)));
     return engine;
 }
 
@@ -74,10 +81,16 @@ void TCGIWinEngine::ProcessClientRequest(const std::string& ProfilePath) {
     WinCgiRequestContext& ctx = tWinContext;
     ctx.ProfileFileName = ProfilePath;
     ctx.FormData.clear();
-    // Whatever CGIMode says, the request is served here: no resident server
-    // takes requests over from this process.
+    // The server modes hand the profile to a resident server, which this
+    // build does not provide; serving the request here instead would hide
+    // the misconfiguration until the server modes exist.
+    if (CgiWEngUnit::IsServerInstance()) EndUnsupportedRole(kNoResidentServer);
+    if (FCGIMode != NormalMode)
+        EndUnsupportedRole(
+            "CGIMode is ServerMode or ServerThreadMode, which hands requests to a resident server; this "
+            "build does not provide one. Set CGIMode to NormalMode.");
     ExecuteRequest();
-    if (FAutoTerminate && !CgiWEngUnit::IsServerInstance()) TerminateCgi();
+    if (FAutoTerminate) TerminateCgi();
 }
 
 void TCGIWinEngine::InitRequest() {

@@ -51,7 +51,9 @@ public:
     // engine and, in a process started with a profile path, serves that
     // request before returning (ending the process when CgiAutoTerminate
     // holds). SessionName is accepted and not used. Standalone forces
-    // ServerMode.
+    // ServerMode. A process that would hand its request to a resident server
+    // (CGIMode other than NormalMode) or be one (no arguments) ends with a
+    // message on standard error: this build has no resident server.
     static TCGIWinEngine* CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,
                                        TExecRequestEvent OnExecRequest, TLastExecRequestEvent OnLastExecRequest,
                                        TRequestErrorEvent OnRequestError, bool AutoHttpHeader,
@@ -61,7 +63,7 @@ public:
                                        bool Standalone);
 
     // ---- published properties (after THttpEngine's) ----
-    // End the process as soon as a request is done (default true).
+    // End the process as soon as a request is done (true after construction).
     bool AutoTerminate() const { return FAutoTerminate; }
     void SetAutoTerminate(bool Value) { FAutoTerminate = Value; }
     TCGIMode CGIMode() const { return FCGIMode; }
@@ -97,7 +99,8 @@ public:
     // One raw form-field value from the query string (GET) or from the
     // profile's form sections; NotAvailable when absent or unreadable.
     std::string ReadVariable(const std::string& Name);
-    // Serves the request that the profile file ProfilePath describes.
+    // Serves the request that the profile file ProfilePath describes (in
+    // NormalMode; the server modes end the process, see CreateEngine).
     void ProcessClientRequest(const std::string& ProfilePath);
 
 private:
@@ -122,7 +125,7 @@ TDateTime ServerStartTime();
 bool NotWinCgiEnvironment();
 // True when the program was started without command-line arguments.
 bool IsServerInstance();
-// The Windows CGI engine created last (nullptr once it is freed).
+// The engine CreateEngine built last (nullptr once it is freed).
 TCGIWinEngine* ServerEngine();
 void SetServerEngine(TCGIWinEngine* Engine);
 // Decides the state above from Application's command line and the

@@ -43,7 +43,10 @@ bool ParseInt(const std::string& S, int32_t& Value) {
     return true;
 }
 
-std::array<unsigned char, 256> MakeUpperTable() {
+// Built at compile time, so that upper-casing works from the first static
+// initializer of a program on (a table filled at start-up would still be
+// zero for initializers that happen to run before this file's).
+constexpr std::array<unsigned char, 256> MakeUpperTable() {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
     for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 0x20);
@@ -56,7 +59,7 @@ std::array<unsigned char, 256> MakeUpperTable() {
     return t;
 }
 
-const std::array<unsigned char, 256> kUpper = MakeUpperTable();
+constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 

@@ -52,7 +52,9 @@ void THttpTextFilterComponent::PutString(const std::string& S) {
         if (open == std::string::npos) break;
         if (open > pos) calvane::Put(S.substr(pos, open - pos));
         const size_t close = S.find('%', open + 1);
-        if (close == std::string::npos || S.find(' ', open) < close) {
+        // The blank is looked for only up to the closing sign: searching the
+        // whole rest would make a long text of tags quadratic.
+        if (close == std::string::npos || std::memchr(S.data() + open, ' ', close - open) != nullptr) {
             // Not a tag; the sign that would have closed it may open the next.
             calvane::Put("%");
             pos = open + 1;

@@ -1,4 +1,5 @@
 // The unit's start-up decision and the engine's factory built on it.
+#include "CgiSEng/ChildProcess.h"
 #include "WinCgiFixture.h"
 
 using namespace calvane;
@@ -57,6 +58,9 @@ TEST(CgiWEngEngine, PropertyTableExtendsTheEngineBase) {
     const TPropInfo* mode = TCGIWinEngine::StaticClassInfo().FindProp("CGIMode");
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->EnumNames, (std::vector<std::string>{"NormalMode", "ServerMode", "ServerThreadMode"}));
+    // Declared without a default: a form file always stores them.
+    for (const char* added : {"AutoTerminate", "CGIMode"})
+        EXPECT_FALSE(TCGIWinEngine::StaticClassInfo().FindProp(added)->Default.has_value()) << added;
     TComponent owner(nullptr);
     TComponent* made = TCGIWinEngine::StaticClassInfo().Create(&owner);
     ASSERT_NE(dynamic_cast<TCGIWinEngine*>(made), nullptr);
@@ -64,7 +68,8 @@ TEST(CgiWEngEngine, PropertyTableExtendsTheEngineBase) {
         if (p->Default) {
             EXPECT_TRUE(p->IsDefault(*made)) << p->Name;
         }
-    EXPECT_EQ(CgiWEngUnit::ServerEngine(), made);
+    // Only CreateEngine names the engine that a resident server would use.
+    EXPECT_NE(CgiWEngUnit::ServerEngine(), made);
 }
 
 class CreateEngineTest : public WinCgiTest {
@@ -82,20 +87,17 @@ protected:
 
 TEST_F(CreateEngineTest, ServesTheProfileOfTheCommandLineBeforeReturning) {
     WriteProfile("[CGI]\nRequest Method=GET\n[System]\nOutput File=@DIR@/request.out\n");
-    for (const bool standalone : {false, true}) {
-        Events.clear();
-        Engine = Create(ServerThreadMode, standalone);
-        EXPECT_EQ(Events, "FEL");
-        EXPECT_EQ(Output(), "content-type:text/plain\r\n\r\n<x>");
-        EXPECT_EQ(CurrentHttpEngine(), Engine);
-        EXPECT_EQ(CgiWEngUnit::ServerEngine(), Engine);
-        EXPECT_EQ(Engine->CGIMode(), standalone ? ServerMode : ServerThreadMode);
-        EXPECT_EQ(Engine->Standalone(), standalone);
-        EXPECT_FALSE(Engine->AutoTerminate());
-        EXPECT_FALSE(Engine->AutoReadInput());
-        EXPECT_EQ(Engine->AutoReadLimit(), 42);
-        EXPECT_EQ(Engine->TempDir(), "/tmp/t");
-    }
+    Engine = Create(NormalMode, false);
+    EXPECT_EQ(Events, "FEL");
+    EXPECT_EQ(Output(), "content-type:text/plain\r\n\r\n<x>");
+    EXPECT_EQ(CurrentHttpEngine(), Engine);
+    EXPECT_EQ(CgiWEngUnit::ServerEngine(), Engine);
+    EXPECT_EQ(Engine->CGIMode(), NormalMode);
+    EXPECT_FALSE(Engine->Standalone());
+    EXPECT_FALSE(Engine->AutoTerminate());
+    EXPECT_FALSE(Engine->AutoReadInput());
+    EXPECT_EQ(Engine->AutoReadLimit(), 42);
+    EXPECT_EQ(Engine->TempDir(), "/tmp/t");
 }
 
 TEST_F(CreateEngineTest, StaysPassiveUnderStandardCgi) {
@@ -114,15 +116,36 @@ TEST_F(CreateEngineTest, StaysPassiveUnderStandardCgi) {
     EXPECT_FALSE(passive->OnExecRequest());
 }
 
-TEST_F(CreateEngineTest, WithoutArgumentsBecomesCurrentButServesNothing) {
-    WriteProfile("[System]\nOutput File=@DIR@/request.out\n");
-    Application.SetParams({"prog"});
-    CgiWEngUnit::StartUp();
-    TCGIWinEngine* engine = Create(NormalMode, true);
-    ActAsWinCgiProcess(ProfilePath);
-    EXPECT_EQ(Events, "");
-    EXPECT_FALSE(std::filesystem::exists(OutputPath));
-    EXPECT_EQ(CurrentHttpEngine(), engine);
-    EXPECT_EQ(engine->AutoContentType(), "text/plain");
-    EXPECT_EQ(engine->CGIMode(), ServerMode);
+// The resident server and the stubs that hand requests to it are not part of
+// this build: such a process ends with a message instead of serving the
+// request itself or living on with nothing to serve.
+TEST_F(CreateEngineTest, ServerRolesEndTheProcessWithAMessage) {
+    WriteProfile("[CGI]\nRequest Method=GET\n[System]\nOutput File=@DIR@/request.out\n");
+    const struct {
+        const char* What;
+        std::vector<std::string> Args;
+        TCGIMode Mode;
+        bool Standalone;
+        const char* Message;
+    } cases[] = {
+        {"ServerThreadMode stub", {"prog", ProfilePath}, ServerThreadMode, false, "Set CGIMode to NormalMode"},
+        {"Standalone forces ServerMode", {"prog", ProfilePath}, NormalMode, true, "Set CGIMode to NormalMode"},
+        {"no arguments: the resident server", {"prog"}, NormalMode, false, "resident server"},
+    };
+    for (const auto& c : cases) {
+        const TCGIMode mode = c.Mode;
+        const bool standalone = c.Standalone;
+        // Started by a server that speaks Windows CGI, as the unit sees it.
+        const childproc::Result r = childproc::Run(
+            {"SERVER_SOFTWARE=Srv/1", "CGI_VERSION=CGI/1.3a (Win)"}, "", c.Args, [&](int argc, char** argv) {
+                Application.SetParams(std::vector<std::string>(argv, argv + argc));
+                CgiWEngUnit::StartUp();
+                Create(mode, standalone);
+            });
+        EXPECT_NE(r.ExitCode, 0) << c.What;
+        EXPECT_NE(r.ExitCode, childproc::kBodyReturned) << c.What;
+        EXPECT_EQ(r.Err.rfind("prog: ", 0), 0u) << c.What << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.What << ": " << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(OutputPath)) << c.What;
+    }
 }

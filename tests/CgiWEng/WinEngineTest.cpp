@@ -302,6 +302,30 @@ y=1
     EXPECT_EQ(cookie, NotAvailable);
 }
 
+// FormVar tests for GET and FormVarNames for POST: under any other method
+// the values come from the profile's form sections, the names from the
+// query string.
+TEST_F(WinCgiTest, OtherMethodsTakeValuesFromTheProfileAndNamesFromTheQueryString) {
+    WriteProfile(R"([CGI]
+Request Method=PUT
+Query String=q=1
+[System]
+Output File=@DIR@/request.out
+[Form Literal]
+f=v
+)");
+    std::string f, q, names;
+    Run([&](TObject*) {
+        f = Engine->FormVar("f", "<none>");
+        q = Engine->FormVar("q", "<none>");
+        const auto list = Engine->FormVarNames();
+        for (int i = 0; i < list->Count(); ++i) names += (*list)[i] + ",";
+    });
+    EXPECT_EQ(f, "v");
+    EXPECT_EQ(q, "<none>");
+    EXPECT_EQ(names, "q,");
+}
+
 TEST_F(WinCgiTest, GenericKeyWinsOver13aKeyEvenWhenEmpty) {
     WriteProfile(R"([CGI]
 Remote Addr=10.0.0.1

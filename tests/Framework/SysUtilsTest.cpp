@@ -31,6 +31,12 @@ TEST(SysUtilsTest, UpperCaseTableFollowsWindows1252ForAll256Bytes) {
     for (int c = 0; c < 256; ++c) EXPECT_EQ(static_cast<unsigned char>(upper[c]), ExpectedUpper(c)) << "byte " << c;
 }
 
+// Upper-cased while the program's static objects are being built: this file
+// is linked before the library, so its initializer runs first.
+const std::string kUpperedAtStartUp = AnsiUpperCase("location \xE9");
+
+TEST(SysUtilsTest, UpperCaseWorksDuringStaticInitialization) { EXPECT_EQ(kUpperedAtStartUp, "LOCATION \xC9"); }
+
 TEST(SysUtilsTest, CaseInsensitiveComparison) {
     EXPECT_EQ(AnsiCompareText("caf\xE9", "CAF\xC9"), 0);
     EXPECT_TRUE(AnsiSameText("\xFF\x9A", "\x9F\x8A"));

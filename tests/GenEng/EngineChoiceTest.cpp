@@ -59,6 +59,8 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
         std::vector<std::string> Args;
         Start How;
         std::string Summary, Out, OutputFile;
+        // For a process that this build ends at once: part of its message.
+        const char* Ends = nullptr;
     } cases[] = {
         {"standard CGI",
          {"SERVER_SOFTWARE=Apache"},
@@ -81,13 +83,24 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
          "std=0 win=1 if=WinCgi",
          "",
          winAnswer},
+        // The standard engine is created first and stays passive here; the
+        // Windows CGI engine would be the resident server and ends the process.
         {"neither SERVER_SOFTWARE nor arguments",
          {},
          {"prog"},
          Start::WithoutServerRole,
-         "std=1 win=1 if=WinCgi ServerMode",
          "",
-         ""},
+         "",
+         "",
+         "resident server"},
+        {"CGI_VERSION naming Windows CGI, no arguments",
+         {"SERVER_SOFTWARE=Apache", "CGI_VERSION=CGI/1.3a (Win)"},
+         {"prog"},
+         Start::Initialize,
+         "",
+         "",
+         "",
+         "resident server"},
         {"an engine was current already",
          {"SERVER_SOFTWARE=Apache"},
          {"prog"},
@@ -103,8 +116,14 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
         const Start how = c.How;
         const childproc::Result r =
             childproc::Run(env, "", c.Args, [how](int argc, char** argv) { RunProgram(argc, argv, how); });
-        EXPECT_EQ(r.ExitCode, childproc::kBodyReturned) << c.What;
-        EXPECT_EQ(r.Err, c.Summary) << c.What;
+        if (c.Ends) {
+            EXPECT_NE(r.ExitCode, 0) << c.What;
+            EXPECT_NE(r.ExitCode, childproc::kBodyReturned) << c.What;
+            EXPECT_NE(r.Err.find(c.Ends), std::string::npos) << c.What << ": " << r.Err;
+        } else {
+            EXPECT_EQ(r.ExitCode, childproc::kBodyReturned) << c.What;
+            EXPECT_EQ(r.Err, c.Summary) << c.What;
+        }
         EXPECT_EQ(r.Out, c.Out) << c.What;
         std::ifstream f(output, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), c.OutputFile) << c.What;

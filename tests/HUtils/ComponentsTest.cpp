@@ -42,6 +42,45 @@ TYPED_TEST(VariableNameFollowing, EmptyNameFollowsOnlyInTheDesigner) {
     EXPECT_EQ(c.VariableName(), "C");
 }
 
+// A published property as the form file sees it: its name, and its declared
+// default after "=" when it has one (a property without one is always stored).
+std::string Published(const TPropInfo& p) {
+    if (!p.Default) return p.Name;
+    if (const auto* i = std::get_if<int64_t>(&*p.Default)) return p.Name + "=" + std::to_string(*i);
+    if (std::holds_alternative<std::vector<std::string>>(*p.Default)) return p.Name + "=[]";
+    return p.Name + "=?";
+}
+
+TEST(PropertyTables, PublishedOrderAndDefaults) {
+    const struct {
+        const TClassInfo& Class;
+        const TClassInfo& Base;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {TBodyColors::StaticClassInfo(), TPersistent::StaticClassInfo(),
+         {"BackGround=536870911", "Text=536870911", "Link=536870911", "VisitedLink=536870911",
+          "ActiveLink=536870911"}},
+        {THttpMaster::StaticClassInfo(), TComponent::StaticClassInfo(),
+         {"Colors", "Address", "Title", "HeadOptions", "BodyOptions", "OnHtmlHead", "OnHtmlBody", "Background",
+          "RefreshInterval"}},
+        // Empty string lists are not stored, as if declared empty by default.
+        {THttpMemoFilter::StaticClassInfo(), TComponent::StaticClassInfo(), {"OnHttpEntry", "Text=[]"}},
+        {THttpFileFilter::StaticClassInfo(), TComponent::StaticClassInfo(), {"OnHttpEntry", "FileName"}},
+        {THttpSelect::StaticClassInfo(), TComponent::StaticClassInfo(),
+         {"AutoRemember", "Items=[]", "MultipleChoice", "VariableName", "Selection", "NumberShown", "Width",
+          "Height", "Units", "OnCustomiseOption"}},
+        {THttpInput::StaticClassInfo(), TComponent::StaticClassInfo(),
+         {"AutoRemember", "VariableName", "InputType", "Rows", "Cols", "MaxLength", "Disabled", "DefaultText",
+          "DefaultTextArea=[]"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> own;
+        for (size_t i = c.Base.Props().size(); i < c.Class.Props().size(); ++i)
+            own.push_back(Published(*c.Class.Props()[i]));
+        EXPECT_EQ(own, c.Expected) << c.Class.Name();
+    }
+}
+
 class FormFile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
