@@ -115,11 +115,18 @@ std::string TrimRight(const std::string& S) {
     return S.substr(0, e);
 }
 
-std::string Trim(const std::string& S) {
+void TrimInPlace(std::string& S) {
     size_t b = 0, e = S.size();
     while (b < e && IsTrimmed(S[b])) ++b;
     while (e > b && IsTrimmed(S[e - 1])) --e;
-    return S.substr(b, e - b);
+    S.erase(e);
+    S.erase(0, b);
+}
+
+std::string Trim(const std::string& S) {
+    std::string r(S);
+    TrimInPlace(r);
+    return r;
 }
 
 std::string CutAtNul(const std::string& S) {

@@ -55,6 +55,8 @@ bool AnsiSameText(const std::string& A, const std::string& B);
 
 // Removes leading and trailing bytes 0 to 32.
 std::string Trim(const std::string& S);
+// Trim on S itself, without a new allocation (for hot parsing paths).
+void TrimInPlace(std::string& S);
 std::string TrimLeft(const std::string& S);
 std::string TrimRight(const std::string& S);
 

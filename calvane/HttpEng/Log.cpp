@@ -54,15 +54,14 @@ std::string LogFileName() {
 void Log(const std::string& Message) {
     try {
         const std::string fileName = PrepareLogFile();
+        // Built before the file is opened: nothing may raise while it is open.
+        const std::string line = DateTimeToStr(Now()) + ",  " + IntToStr(CurrentRequestContext().RequestNumber) +
+                                 " : " + Message + "\r\n";
         const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0) return;
         // A program that holds the log exclusively (LOCK_EX) keeps us out,
         // as an exclusive open would; other writers share the file.
-        if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
-            const std::string line = DateTimeToStr(Now()) + ",  " +
-                                     IntToStr(CurrentRequestContext().RequestNumber) + " : " + Message + "\r\n";
-            WriteAll(fd, line);
-        }
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0) WriteAll(fd, line);
         ::close(fd);
     } catch (...) {
         // Logging reports failures that have nowhere else to go; it must not

@@ -27,7 +27,22 @@ std::string GetEnvVar(const std::string& Name) {
 namespace {
 
 std::mutex gModuleLock;
-std::string gModuleOverride;
+
+// A function-local static, so that a program may set or read the module
+// path from its own global initializers.
+std::string& ModuleOverride() {
+    static std::string path;
+    return path;
+}
+
+// The kernel marks a mapped file that was replaced on disk; the module's
+// name is the path without that mark.
+std::string WithoutDeletedMark(std::string Path) {
+    const std::string deleted = " (deleted)";
+    if (Path.size() > deleted.size() && Path.compare(Path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        Path.resize(Path.size() - deleted.size());
+    return Path;
+}
 
 std::string ReadLink(const char* Path) {
     char buf[PATH_MAX];
@@ -49,9 +64,7 @@ std::string MappedFile(uintptr_t Address) {
         if (Address < begin || Address >= end || line[pathAt] != '/') continue;
         result = line + pathAt;
         while (!result.empty() && (result.back() == '\n' || result.back() == ' ')) result.pop_back();
-        const std::string deleted = " (deleted)";
-        if (result.size() > deleted.size() && result.compare(result.size() - deleted.size(), deleted.size(), deleted) == 0)
-            result.resize(result.size() - deleted.size());
+        result = WithoutDeletedMark(result);
     }
     std::fclose(maps);
     return result;
@@ -77,20 +90,20 @@ const std::string& ModuleOfThisCode() {
 std::string ExeOrDllPath() {
     {
         std::lock_guard<std::mutex> g(gModuleLock);
-        if (!gModuleOverride.empty()) return gModuleOverride;
+        if (!ModuleOverride().empty()) return ModuleOverride();
     }
     if (IsLibrary()) {
         const std::string& lib = ModuleOfThisCode();
         if (!lib.empty()) return lib;
     }
-    std::string exe = ReadLink("/proc/self/exe");
+    std::string exe = WithoutDeletedMark(ReadLink("/proc/self/exe"));
     if (exe.empty()) exe = Application.ParamStr(0);
     return exe;
 }
 
 void SetExeOrDllPath(const std::string& Path) {
     std::lock_guard<std::mutex> g(gModuleLock);
-    gModuleOverride = Path;
+    ModuleOverride() = Path;
 }
 
 // ---- file names ------------------------------------------------------------

@@ -52,15 +52,9 @@ void DecodeInto(const char* B, const char* E, std::string& Out) {
     Out.resize(static_cast<size_t>(o - first));
 }
 
-bool IsTrimmed(char C) { return static_cast<unsigned char>(C) <= 32; }
-
 // Upper-cases Text in place and trims it, without reallocating.
 void UpperTrimInPlace(std::string& Text) {
-    size_t b = 0, e = Text.size();
-    while (b < e && IsTrimmed(Text[b])) ++b;
-    while (e > b && IsTrimmed(Text[e - 1])) --e;
-    Text.erase(e);
-    Text.erase(0, b);
+    TrimInPlace(Text);
     for (char& c : Text) c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
 }
 
