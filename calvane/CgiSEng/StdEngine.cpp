@@ -49,7 +49,7 @@ const TClassInfo& TCGIStdEngine::StaticClassInfo() {
     static const TClassInfo info =
         TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo())
             .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Creatable()
             .Build();
     return info;
@@ -66,18 +66,12 @@ TCGIStdEngine* TCGIStdEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
                                            bool Standalone) {
     auto* e = new TCGIStdEngine(AOwner);
     e->FStandalone = Standalone;
-    e->SetAutoReadInput(AutoReadInput);
-    e->SetAutoReadLimit(AutoReadLimit);
-    e->SetTempDir(TempDir);
+    e->TakeSettings(std::move(OnFirstExecRequest), std::move(OnExecRequest), std::move(OnLastExecRequest),
+                    std::move(OnRequestError), AutoHttpHeader, AutoContentType, AutoReadInput, AutoReadLimit,
+                    TempDir);
     // A program started by hand, without a web server, can only be a server.
     e->FCGIMode = Standalone ? ServerMode : CGIMode;
-    e->SetAutoHttpHeader(AutoHttpHeader);
-    e->SetAutoContentType(AutoContentType);
     e->FAutoTerminate = AutoTerminate;
-    e->SetOnRequestError(std::move(OnRequestError));
-    e->SetOnExecRequest(std::move(OnExecRequest));
-    e->SetOnFirstExecRequest(std::move(OnFirstExecRequest));
-    e->SetOnLastExecRequest(std::move(OnLastExecRequest));
     ServerEngine = e;
     e->FFirstRequest = true;
 

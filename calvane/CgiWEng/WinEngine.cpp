@@ -29,7 +29,7 @@ const TClassInfo& TCGIWinEngine::StaticClassInfo() {
     static const TClassInfo info =
         TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo())
             .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Creatable()
             .Build();
     return info;
@@ -54,16 +54,10 @@ TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
     const bool designing = engine->Designing() || (AOwner && AOwner->Designing());
     if (designing || CgiWEngUnit::NotWinCgiEnvironment() || !engine->ValidEngine()) return engine;
 
-    engine->SetAutoReadInput(AutoReadInput);
-    engine->SetAutoReadLimit(AutoReadLimit);
-    engine->SetTempDir(TempDir);
+    engine->TakeSettings(std::move(OnFirstExecRequest), std::move(OnExecRequest), std::move(OnLastExecRequest),
+                         std::move(OnRequestError), AutoHttpHeader, AutoContentType, AutoReadInput, AutoReadLimit,
+                         TempDir);
     engine->FStandalone = Standalone;
-    engine->SetAutoHttpHeader(AutoHttpHeader);
-    engine->SetAutoContentType(AutoContentType);
-    engine->SetOnFirstExecRequest(std::move(OnFirstExecRequest));
-    engine->SetOnExecRequest(std::move(OnExecRequest));
-    engine->SetOnLastExecRequest(std::move(OnLastExecRequest));
-    engine->SetOnRequestError(std::move(OnRequestError));
     engine->FAutoTerminate = CgiAutoTerminate;
     engine->FCGIMode = Standalone ? ServerMode : CGIMode;
     SetCurrentHttpEngine(engine);

@@ -22,7 +22,7 @@ const TClassInfo& TGeneralHttpEngine::StaticClassInfo() {
             .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
             .Int("AutoReadLimit", &E::AutoReadLimit, &E::SetAutoReadLimit, int64_t(10000))
             .String("TempDir", &E::TempDir, &E::SetTempDir)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, {"NormalMode", "ServerMode", "ServerThreadMode"})
+            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Bool("CgiAutoTerminate", &E::CgiAutoTerminate, &E::SetCgiAutoTerminate)
             .String("SessionName", &E::SessionName, &E::SetSessionName)
             .Event<TExecRequestEvent>("OnExecRequest", &E::OnExecRequest, &E::SetOnExecRequest, "TExecRequestEvent")

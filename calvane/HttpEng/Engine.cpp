@@ -46,6 +46,25 @@ const TClassInfo& THttpEngine::StaticClassInfo() {
     return info;
 }
 
+const std::vector<std::string>& CGIModeNames() {
+    static const std::vector<std::string> names = {"NormalMode", "ServerMode", "ServerThreadMode"};
+    return names;
+}
+
+void THttpEngine::TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,
+                               TRequestErrorEvent OnError, bool AutoHttpHeader, const std::string& AutoContentType,
+                               bool AutoReadInput, int32_t AutoReadLimit, const std::string& TempDir) {
+    FOnFirstExecRequest = std::move(OnFirst);
+    FOnExecRequest = std::move(OnExec);
+    FOnLastExecRequest = std::move(OnLast);
+    FOnRequestError = std::move(OnError);
+    FAutoHttpHeader = AutoHttpHeader;
+    FAutoContentType = AutoContentType;
+    FAutoReadInput = AutoReadInput;
+    FAutoReadLimit = AutoReadLimit;
+    FTempDir = TempDir;
+}
+
 THttpEngine::THttpEngine(TComponent* AOwner) : TComponent(AOwner) {
     // A program built on an engine answers requests without a window.
     if (!Designing()) Application.SetShowMainForm(false);

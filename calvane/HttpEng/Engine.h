@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <calvane/Framework/Framework.h>
 
@@ -17,6 +18,8 @@ namespace calvane {
 extern const char* const NotAvailable;  // "#1NOT_AVAILABLE#1"
 
 enum TCGIMode : uint8_t { NormalMode = 0, ServerMode = 1, ServerThreadMode = 2 };
+// The value names of TCGIMode by ordinal, as form files store them.
+const std::vector<std::string>& CGIModeNames();
 
 using TExecRequestEvent = std::function<void(TObject* Sender)>;
 using TFirstExecRequestEvent = std::function<void(TObject* Sender)>;
@@ -131,6 +134,13 @@ public:
     std::unique_ptr<TStringList> FormVariableNames();
     // Multipart bodies are not decoded: leaves Data unchanged.
     void ReadMultiPartFormData(std::string& Data);
+
+protected:
+    // The settings that the concrete engines' CreateEngine takes over from
+    // the general engine.
+    void TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,
+                      TRequestErrorEvent OnError, bool AutoHttpHeader, const std::string& AutoContentType,
+                      bool AutoReadInput, int32_t AutoReadLimit, const std::string& TempDir);
 
 private:
     bool FAutoReadInput = true;
