@@ -51,6 +51,7 @@ void TCGIIniFile::Parse(const std::string& Text) {
         }
     }
     ParseLine(line);
+    for (TKeyTable& section : FSections) section.SortKeys();
 }
 
 void TCGIIniFile::ParseLine(const std::string& Line) {
@@ -58,28 +59,21 @@ void TCGIIniFile::ParseLine(const std::string& Line) {
         size_t end = Line.size();
         while (end > 0 && (Line[end - 1] == ']' || Line[end - 1] == ' ')) --end;
         const std::string name = Trim(AnsiUpperCase(end > 1 ? Line.substr(1, end - 1) : std::string()));
-        for (size_t i = 0; i < FSections.size(); ++i) {
-            if (FSections[i].Name == name) {
-                FCurrentSection = static_cast<int>(i);
-                return;
-            }
-        }
-        FSections.push_back(TKeyTable{name, {}});
-        FCurrentSection = static_cast<int>(FSections.size()) - 1;
+        const auto known = FSectionIndex.emplace(name, static_cast<int>(FSections.size()));
+        if (known.second) FSections.push_back(TKeyTable{name, {}});
+        FCurrentSection = known.first->second;
         return;
     }
     const size_t eq = Line.find('=');
     if (eq == std::string::npos || eq >= kMaxKeyEnd) return;
-    const std::string key = Trim(AnsiUpperCase(Line.substr(0, eq)));
+    std::string key = Trim(AnsiUpperCase(Line.substr(0, eq)));
     if (key.empty() || FCurrentSection < 0) return;
-    StoreValue(FSections[static_cast<size_t>(FCurrentSection)].Name, key, Line.substr(eq + 1));
+    FSections[static_cast<size_t>(FCurrentSection)].Keys.emplace_back(std::move(key), Trim(Line.substr(eq + 1)));
 }
 
 int TCGIIniFile::SectionIndex(const std::string& Section) const {
-    const std::string name = Trim(AnsiUpperCase(Section));
-    for (size_t i = 0; i < FSections.size(); ++i)
-        if (FSections[i].Name == name) return static_cast<int>(i);
-    return -1;
+    const auto it = FSectionIndex.find(Trim(AnsiUpperCase(Section)));
+    return it == FSectionIndex.end() ? -1 : it->second;
 }
 
 const std::string* TCGIIniFile::TKeyTable::Find(const std::string& Key) const {
@@ -88,14 +82,18 @@ const std::string* TCGIIniFile::TKeyTable::Find(const std::string& Key) const {
     return &it->second;
 }
 
-void TCGIIniFile::StoreValue(const std::string& Section, const std::string& Key, const std::string& Value) {
-    const int index = SectionIndex(Section);
-    if (index < 0) return;
-    auto& keys = FSections[static_cast<size_t>(index)].Keys;
-    const std::string key = Trim(AnsiUpperCase(Key));
-    auto it = std::lower_bound(keys.begin(), keys.end(), key, KeyLess);
-    if (it != keys.end() && AnsiCompareText(it->first, key) == 0) it->second = Trim(Value);
-    else keys.emplace(it, key, Trim(Value));
+void TCGIIniFile::TKeyTable::SortKeys() {
+    std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) {
+        return AnsiCompareText(A.first, B.first) < 0;
+    });
+    // A stable sort leaves the value read last at the end of its key's run.
+    size_t kept = 0;
+    for (size_t i = 0; i < Keys.size(); ++i) {
+        if (i + 1 < Keys.size() && AnsiCompareText(Keys[i].first, Keys[i + 1].first) == 0) continue;
+        if (kept != i) Keys[kept] = std::move(Keys[i]);
+        ++kept;
+    }
+    Keys.resize(kept);
 }
 
 std::string TCGIIniFile::ReadValue(const std::string& Section, const std::string& Key,

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,22 +46,28 @@ public:
 
 private:
     struct TKeyTable {
-        std::string Name;                                      // upper-cased, trimmed
-        std::vector<std::pair<std::string, std::string>> Keys;  // sorted by AnsiCompareText
+        std::string Name;  // upper-cased, trimmed
+        // In file order while the text is parsed, then sorted by
+        // AnsiCompareText with one entry per key.
+        std::vector<std::pair<std::string, std::string>> Keys;
         // The value of an upper-cased, trimmed key, or nullptr.
         const std::string* Find(const std::string& Key) const;
         bool IsContinuation(const std::string& Key) const;
+        // Sorts Keys once, keeping the value read last for a repeated key:
+        // inserting each key in order would cost time quadratic in the
+        // number of form fields a client sends.
+        void SortKeys();
     };
 
     TCGIIniFile() = default;
     void Parse(const std::string& Text);
     void ParseLine(const std::string& Line);
-    void StoreValue(const std::string& Section, const std::string& Key, const std::string& Value);
     // The index of a section name in any case and with blanks; -1 if absent.
     int SectionIndex(const std::string& Section) const;
 
-    std::vector<TKeyTable> FSections;  // in order of first occurrence
-    int FCurrentSection = -1;          // -1 until the first section header
+    std::vector<TKeyTable> FSections;                    // in order of first occurrence
+    std::unordered_map<std::string, int> FSectionIndex;  // FSections' index by name
+    int FCurrentSection = -1;                            // -1 until the first section header
 };
 
 }  // namespace calvane

@@ -192,10 +192,24 @@ void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at
     for (const auto& j : list) ReadComponent(Owner, j, at, done);
 }
 
+// Reading components, writing them back, freeing them and quoting a value
+// in a message all recurse as deep as the file nests, so the nesting is
+// bounded before anything is built: a file may not exhaust the stack. Forms
+// nest two levels per component level, far below this.
+constexpr int kMaxNesting = 100;
+
+bool CheckNesting(int Depth, ordered_json::parse_event_t Event, ordered_json&) {
+    const bool opens =
+        Event == ordered_json::parse_event_t::object_start || Event == ordered_json::parse_event_t::array_start;
+    if (opens && Depth >= kMaxNesting)
+        throw Exception("nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    return true;
+}
+
 ordered_json Parse(const std::string& Json, const Place& at) {
     ordered_json j;
     try {
-        j = ordered_json::parse(Json);
+        j = ordered_json::parse(Json, CheckNesting);
     } catch (const std::exception& e) {
         at.Fail(std::string("not a valid form file: ") + e.what());
     }

@@ -47,7 +47,8 @@ void UnregisterAllHandlers();
 // Each component's name is applied before its stored properties. Raises
 // Exception naming the file, the component and the property for an unknown
 // class, an unknown property, a value of the wrong type, or an unregistered
-// handler.
+// handler, and Exception for text that is not JSON or nests deeper than 100
+// levels.
 void ReadFormFile(TComponent& Root, const std::string& FileName);
 // The same from text; FileName only names the source in messages.
 void ReadFormText(TComponent& Root, const std::string& Json, const std::string& FileName);

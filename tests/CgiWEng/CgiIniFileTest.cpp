@@ -98,3 +98,24 @@ TEST(CGIIniFile, ReadsAFileAndFailsOnAMissingOne) {
     std::filesystem::remove(path);
     EXPECT_THROW(TCGIIniFile{path}, EFOpenError);
 }
+
+// A client decides how many form fields the profile lists. Keys arrive in
+// descending order here, the worst order for keeping them sorted as they
+// come, and every key appears again in a rejoined section with a new value.
+TEST(CGIIniFile, ManyFieldsAndRepeatsKeepTheLaterValues) {
+    const int count = 100000;
+    std::string profile = "[Form Literal]\r\n";
+    for (int i = count - 1; i >= 0; --i) profile += "f" + std::to_string(i) + "=old\r\n";
+    profile += "[CGI]\r\nx=1\r\n[form literal]\r\n";
+    for (int i = 0; i < count; i += 2) profile += "F" + std::to_string(i) + "=new" + std::to_string(i) + "\r\n";
+    const TCGIIniFile ini = TCGIIniFile::FromText(profile);
+
+    const auto names = ini.FormFieldNames();
+    ASSERT_EQ(names->Count(), count);
+    for (int i = 1; i < count; ++i) ASSERT_LT(AnsiCompareText((*names)[i - 1], (*names)[i]), 0) << i;
+    for (int i : {0, 1, 2, 77777, 99998, 99999}) {
+        const std::string expected = i % 2 ? "old" : "new" + std::to_string(i);
+        EXPECT_EQ(ini.ReadValue("FORM LITERAL", "f" + std::to_string(i), kDefault), expected) << i;
+    }
+    EXPECT_EQ(ini.ReadValue("CGI", "X", kDefault), "1");
+}

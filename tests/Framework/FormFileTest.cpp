@@ -230,6 +230,39 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
     }
 }
 
+// Reading, writing and freeing components and quoting a wrong value in a
+// message all recurse as deep as the file nests; a deep file is refused
+// before any of that runs, instead of exhausting the stack.
+TEST_F(FormFileTest, DeeplyNestedFilesAreRefusedWithAnException) {
+    auto nested = [](const std::string& Open, const std::string& Inner, const std::string& Close, int Depth) {
+        std::string s;
+        for (int i = 0; i < Depth; ++i) s += Open;
+        s += Inner;
+        for (int i = 0; i < Depth; ++i) s += Close;
+        return s;
+    };
+    // The caption's arrays start at the fifth level: 96 of them reach the
+    // hundredth, the deepest allowed, and the value is refused for its type.
+    auto caption = [&](int Depth) { return WithWidget(R"({"Caption": )" + nested("[", "", "]", Depth) + "}"); };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {caption(96), "property Caption"},
+        {caption(97), "nested deeper than 100 levels"},
+        {caption(200000), "nested deeper than 100 levels"},
+        {R"({"class": "TTestForm", "name": "F", "components": )" +
+             nested(R"([{"class": "TTestWidget", "components": )", "[]", "}]", 20000) + "}",
+         "nested deeper than 100 levels"},
+    };
+    for (const auto& c : cases) {
+        TTestForm form(nullptr);
+        try {
+            ReadFormText(form, c.first, "deep.json");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.second), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(FormFileTest, ReadingAFileNamesItsPathInErrors) {
     char name[] = "/tmp/calvane-badformXXXXXX";
     const int fd = mkstemp(name);
