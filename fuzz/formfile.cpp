@@ -11,7 +11,7 @@
 #include <calvane/HUtils/HUtils.h>
 
 #include "FuzzCheck.h"
-#include "MemoryEngine.h"
+#include "HUtils/TestEngine.h"
 
 using namespace calvane;
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     FUZZ_REQUIRE(Read(*again, written));
     FUZZ_REQUIRE(WriteFormText(*again) == written);
 
-    calvane_fuzz::TMemoryEngine engine("A=1&B=%3Cb%3E", {{"REMOTE_ADDR", "127.0.0.1"}});
+    calvane::testing::TMemoryEngine engine("A=1&B=%3Cb%3E", {{"REMOTE_ADDR", "127.0.0.1"}});
     PutComponents(*form);
     return 0;
 }

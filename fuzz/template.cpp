@@ -11,7 +11,7 @@
 #include <calvane/HUtils/HUtils.h>
 
 #include "FuzzCheck.h"
-#include "MemoryEngine.h"
+#include "HUtils/TestEngine.h"
 
 using namespace calvane;
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     const std::string serverValue = in.ConsumeRandomLengthString(64);
     const std::string text = in.ConsumeRemainingBytesAsString();
 
-    calvane_fuzz::TMemoryEngine engine(formData, {{serverName, serverValue}});
+    calvane::testing::TMemoryEngine engine(formData, {{serverName, serverValue}});
     THttpMemoFilter filter(nullptr);
 
     // Without a handler the text passes unchanged.
