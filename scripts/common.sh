@@ -37,9 +37,12 @@ install_packages() {
     own_policy=1
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq || rc=$?
+  # Another install may hold the package lock (parallel jobs on one
+  # machine): wait for it instead of failing.
+  local -a wait_lock=(-o DPkg::Lock::Timeout=900)
+  apt-get "${wait_lock[@]}" update -qq || rc=$?
   if [ "$rc" -eq 0 ]; then
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || rc=$?
+    apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || rc=$?
   fi
   if [ "$own_policy" = 1 ]; then rm -f "$policy"; fi
   stop_system_servers
