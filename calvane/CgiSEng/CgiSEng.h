@@ -3,7 +3,11 @@
 
 #include <calvane/Framework/Framework.h>
 
+#include "HandOff.h"
+#include "ResidentServer.h"
+#include "ServerMarker.h"
 #include "ServerRole.h"
+#include "StatusFile.h"
 #include "StdContext.h"
 #include "StdEngine.h"
 

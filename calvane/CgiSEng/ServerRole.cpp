@@ -6,7 +6,10 @@
 
 #include <calvane/HttpEng/ProcessHelpers.h>
 
+#include "ResidentServer.h"
+#include "StatusFile.h"
 #include "StdContext.h"
+#include "Stub.h"
 
 namespace calvane {
 
@@ -16,8 +19,9 @@ TDateTime ServerStartTime = 0;
 bool ServerWindowSeen = false;
 
 bool DecideServerInstance(const TServerRoleInputs& In) {
+    if (!In.ServerSoftware.empty() || !In.GatewayInterface.empty()) return false;
     // The argument is compared exactly, letter case included.
-    return (In.ParamCount == 0 && In.ServerSoftware.empty()) || (In.ParamCount > 0 && In.FirstParam == "START_SERVER");
+    return In.ParamCount == 0 || In.FirstParam == "START_SERVER";
 }
 
 TServerRole DecideServerRole(const TServerRoleInputs& In) {
@@ -43,6 +47,25 @@ void EndUnsupportedRole(const std::string& Message) {
     std::exit(EXIT_FAILURE);
 }
 
+namespace {
+
+// Where a resident server has run, hand the request over at once; a stale
+// status file (no server, no heartbeat for 30 s) is removed instead.
+void SubmitAtStartUp(TServerData& Data) {
+    const std::string status = ExistingStatusFileName();
+    if (!FileExists(status)) return;
+    const TServerMarkerInfo marker = ReadServerMarker();
+    if (!marker.Present && StatusFileStale(status)) {
+        TLockedStatusFile file;
+        if (file.Open(status, false) == TLockedStatusFile::orOpened) file.Unlink();
+        return;
+    }
+    RetireStaleServer(marker);
+    if (Data.SubmitRequest()) WaitForServerAnswer();
+}
+
+}  // namespace
+
 void InitializeServerRole() {
     TServerRoleInputs in;
     in.IsLibrary = IsLibrary();
@@ -50,24 +73,21 @@ void InitializeServerRole() {
     in.FirstParam = Application.ParamStr(1);
     in.ServerSoftware = GetEnvVar("SERVER_SOFTWARE");
     in.CgiVersion = GetEnvVar("CGI_VERSION");
+    in.GatewayInterface = GetEnvVar("GATEWAY_INTERFACE");
     IsServerInstance = DecideServerInstance(in);
-    switch (DecideServerRole(in)) {
-        case TServerRole::Inactive: return;
-        case TServerRole::ResidentServer:
-            // Only the resident server and its stubs use the start time; a
-            // plain CGI process skips the time-zone lookup it costs.
-            ServerStartTime = Now();
-            EndUnsupportedRole(
-                "started without SERVER_SOFTWARE and without arguments (or with START_SERVER), so this process "
-                "would be the resident server, which this build does not provide. Run the program from a web "
-                "server as a CGI program, or pass a Windows CGI profile file as its argument.");
-        case TServerRole::PlainCgi: {
-            TCgiStdContext& ctx = CgiStdContext();
-            ctx.OutStream = std::make_unique<THandleStream>(STDOUT_FILENO);
-            ctx.InStream = std::make_unique<THandleStream>(STDIN_FILENO);
-            return;
-        }
+    const TServerRole role = DecideServerRole(in);
+    if (role == TServerRole::Inactive) return;
+    ServerStartTime = Now();
+    if (role == TServerRole::ResidentServer) {
+        StartResidentServer();
+        return;
     }
+    TCgiStdContext& ctx = CgiStdContext();
+    ctx.OutStream = std::make_unique<THandleStream>(STDOUT_FILENO);
+    ctx.InStream = std::make_unique<THandleStream>(STDIN_FILENO);
+    // Never destroyed: the process may end from anywhere while it is in use.
+    ctx.ServerData = new TServerData();
+    SubmitAtStartUp(*ctx.ServerData);
 }
 
 }  // namespace calvane

@@ -13,8 +13,7 @@ class TCGIStdEngine;
 
 // The engine most recently built by TCGIStdEngine::CreateEngine.
 extern TCGIStdEngine* ServerEngine;
-// True when this process is the resident server: started with the argument
-// START_SERVER, or with no arguments and no SERVER_SOFTWARE.
+// True when this process is the resident server (see DecideServerInstance).
 extern bool IsServerInstance;
 // When the unit started (the resident server's age is measured from it).
 extern TDateTime ServerStartTime;
@@ -23,7 +22,7 @@ extern bool ServerWindowSeen;
 
 enum class TServerRole {
     Inactive,        // not a standard CGI process: the unit does nothing
-    PlainCgi,        // the application answers the request itself
+    PlainCgi,        // a web server started it: it answers or hands over
     ResidentServer,  // serves requests handed over by stubs
 };
 
@@ -34,9 +33,16 @@ struct TServerRoleInputs {
     std::string FirstParam;      // the first command-line argument
     std::string ServerSoftware;  // as GetEnvVar reports it
     std::string CgiVersion;
+    std::string GatewayInterface;
 };
 
-// True for the resident server (see IsServerInstance).
+// True for the resident server: started with no arguments or with the
+// single argument START_SERVER (letter case significant), and not by a web
+// server. A process whose environment has SERVER_SOFTWARE or
+// GATEWAY_INTERFACE was started for a web request; it is never the server,
+// whatever its arguments (a web server may pass a query string such as
+// "?START_SERVER" as the argument). Stubs start servers with an environment
+// of their own, without the web server's variables.
 bool DecideServerInstance(const TServerRoleInputs& In);
 // The role for the given start: a process that is not loaded as a library,
 // whose CGI_VERSION does not name Windows CGI and that has SERVER_SOFTWARE
@@ -44,16 +50,19 @@ bool DecideServerInstance(const TServerRoleInputs& In);
 // instance is the resident server. Pure: no I/O.
 TServerRole DecideServerRole(const TServerRoleInputs& In);
 
-// The unit's start-up step: sets ServerStartTime and IsServerInstance and,
-// in a plain CGI process, points the main thread's streams at standard
-// output and standard input. A process that would be the resident server
-// ends here with a message on standard error, since this build has no
-// resident server.
+// The unit's start-up step. Sets ServerStartTime and IsServerInstance, then
+// by role:
+//  - resident server: takes the server marker (or ends at once when another
+//    server lives) and takes over the status file;
+//  - a process started by a web server: points the main thread's streams at
+//    standard output and standard input; where a resident server has run,
+//    it submits the request and, when that succeeds, waits for the answer,
+//    relays it and ends, before the application creates its forms.
+// A plain CGI process where no server ever ran pays one stat call for it.
 void InitializeServerRole();
 
 // Ends the process with Message on standard error and a non-zero exit code;
-// used where a start takes a path (stub, resident server) that this build
-// does not provide.
+// used where a start takes a path that this build does not provide.
 [[noreturn]] void EndUnsupportedRole(const std::string& Message);
 
 }  // namespace calvane

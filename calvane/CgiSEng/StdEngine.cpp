@@ -84,7 +84,8 @@ TCGIStdEngine* TCGIStdEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
         e->ProcessClientRequest(tStdContext.RequestFileName);
         return e;
     }
-    EndUnsupportedRole("the resident server is not provided by this build.");
+    e->StartServing();
+    return e;
 }
 
 bool TCGIStdEngine::ValidEngine() {
@@ -96,11 +97,14 @@ bool TCGIStdEngine::ValidEngine() {
 
 void TCGIStdEngine::ProcessClientRequest(const std::string& Name) {
     tStdContext.RequestFileName = Name;
-    if (IsServerInstance) EndUnsupportedRole("the resident server is not provided by this build.");
-    if (FCGIMode != NormalMode)
-        EndUnsupportedRole(
-            "CGIMode is ServerMode or ServerThreadMode, which hands requests to a resident server; this "
-            "build does not provide one. Set CGIMode to NormalMode.");
+    if (IsServerInstance) {
+        ServeHandedOverRequest(Name);
+        return;
+    }
+    if (FCGIMode != NormalMode) {
+        HandOverOrServe();
+        return;
+    }
     ExecuteRequest();
     if (FAutoTerminate) TerminateCgi();
 }

@@ -65,11 +65,31 @@ public:
     // True when the process runs under standard CGI (or is the resident server).
     bool ValidEngine() override;
 
+    // The resident server's polling timer (50 ms); none in other roles.
+    TTimer* Timer() const { return FTimer; }
+
     // ---- non-virtual operations ----
-    // Runs the request named by the hand-off request file name. In a plain
-    // CGI process in NormalMode: ExecuteRequest, then (with AutoTerminate)
-    // the process ends.
+    // Runs the request named by the hand-off request file name.
+    //  - Plain CGI process in NormalMode: ExecuteRequest, then (with
+    //    AutoTerminate) the process ends.
+    //  - Stub (a server mode, no server answered at start-up): hands the
+    //    request to a resident server (starting one when none lives), waits
+    //    and relays the answer; a request that cannot be handed over is
+    //    served in this process instead.
+    //  - Resident server: ServerMode runs the request on the calling thread
+    //    (PrepareClientData, ExecuteRequest, FinishRequest); ServerThreadMode
+    //    starts a TCGIRequestThread for it and returns at once.
     void ProcessClientRequest(const std::string& Name);
+    // Opens the request file Name as the calling thread's input (positioned
+    // at the body), creates its answer file as the output, and reads the
+    // request's variables. Errors are ignored: the request then runs with
+    // what was set up.
+    void PrepareClientData(const std::string& Name);
+    // The resident server's tick: at the end of the server's life (or when
+    // asked to retire) it claims nothing more and, once its request threads
+    // are done, ends the process; otherwise it claims at most one waiting
+    // request and runs it (or starts its thread).
+    void TheTimerOnTimer(TObject* Sender);
     // Fills Data with the request's form data: the query string, or the
     // body from the input stream within AutoReadLimit, cut at its first NUL
     // byte. Data is unchanged when nothing is read.
@@ -79,6 +99,12 @@ public:
 
 private:
     void DiscardUnreadBody();
+    void StartServing();
+    void HandOverOrServe();
+    void ServeHandedOverRequest(const std::string& Name);
+    bool ClaimAndDispatch();
+    [[noreturn]] void RetireNow();
+    TTimer* FTimer = nullptr;
     void WriteOut(const void* Buffer, int32_t Count);
     bool FStandalone = false;
     bool FFirstRequest = false;

@@ -1,6 +1,7 @@
 // Start-up and finalization steps of the unit CgiSEng (run by the package, in
 // the package's unit order).
 #include <calvane/CgiSEng/CgiSEng.h>
+#include <calvane/CgiSEng/ResidentServer.h>
 
 namespace calvane {
 namespace CgiSEngUnit {
@@ -16,7 +17,7 @@ void Initialization() {
 }
 
 void Finalization() {
-    if (gInitCount > 0) --gInitCount;
+    if (gInitCount > 0 && --gInitCount == 0 && IsServerInstance) FinishResidentServer();
 }
 
 }  // namespace CgiSEngUnit

@@ -60,13 +60,11 @@ TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
     engine->FStandalone = Standalone;
     engine->FAutoTerminate = CgiAutoTerminate;
     engine->FCGIMode = Standalone ? ServerMode : CGIMode;
+    // A process started without arguments is the resident server, whose
+    // requests the standard CGI engine serves; Windows CGI requests are not
+    // handed over to it in this build.
+    if (CgiWEngUnit::IsServerInstance()) return engine;
     SetCurrentHttpEngine(engine);
-
-    // A process started with arguments was started by the web server with
-    // its profile; one started without arguments would be the resident
-    // server, which this build does not provide. Ending it with a message
-    // beats living on with nothing to serve under a web server.
-    if (CgiWEngUnit::IsServerInstance()) EndUnsupportedRole(kNoResidentServer);
     engine->ProcessClientRequest(AddSystemDrive(Application.ParamStr(1)));
     return engine;
 }

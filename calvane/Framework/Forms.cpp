@@ -6,6 +6,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "Files.h"
 #include "FormFile.h"
 #include "SysUtils.h"
 #include "Threads.h"
@@ -147,6 +148,11 @@ void TApplication::Finalize() {
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && AComponent == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::LoadFormFileOrLoaded(TComponent& Form, const std::string& FormFile) {
+    if (!FormFile.empty() && FileExists(FormFile)) ReadFormFile(Form, FormFile);
+    else LoadedAll(Form);
 }
 
 TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
@@ -341,6 +347,11 @@ TTimer::~TTimer() { Application.RemoveTimer(this); }
 
 void TTimer::Restart() {
     FDueMs = MonotonicMs() + FInterval;
+    Application.Wake();
+}
+
+void TTimer::Trigger() {
+    FDueMs = MonotonicMs();
     Application.Wake();
 }
 

@@ -96,6 +96,17 @@ public:
         LoadedAll(*f);
         return f;
     }
+    // The same, but when FormFile names an existing JSON form file, its
+    // values are read into the new form (components that the form made in
+    // code are matched by name) in place of the plain Loaded calls. Lets an
+    // operator change a built program's settings without rebuilding it.
+    template <class T>
+    T* CreateForm(const std::string& FormFile) {
+        T* f = new T(this);
+        AddForm(f);
+        LoadFormFileOrLoaded(*f, FormFile);
+        return f;
+    }
     // Creates a TForm (or the class the file names) from a JSON form file.
     TForm* CreateFormFromFile(const std::string& FileName);
     TComponent* MainForm() const { return FMainForm; }
@@ -129,6 +140,7 @@ public:
 private:
     friend class TTimer;
     void AddForm(TComponent* Form);
+    static void LoadFormFileOrLoaded(TComponent& Form, const std::string& FormFile);
     void AddTimer(class TTimer* Timer);
     void RemoveTimer(class TTimer* Timer);
     // Runs due timers; returns ms until the next one is due (-1: none).

@@ -62,6 +62,9 @@ public:
     void SetInterval(int32_t Value);
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
+    // Makes the next tick due now instead of an interval from its last one
+    // (something happened that the tick should see at once).
+    void Trigger();
     const TNotifyEvent& OnTimer() const { return FOnTimer; }
     void SetOnTimer(TNotifyEvent Value) { FOnTimer = std::move(Value); }
 

@@ -1,5 +1,6 @@
 #include "GeneralEngine.h"
 
+#include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiSEng/StdEngine.h>
 #include <calvane/CgiWEng/WinEngine.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
@@ -57,7 +58,9 @@ void TGeneralHttpEngine::Loaded() {
     const std::string software = GetEnvVar("SERVER_SOFTWARE");
     const bool standalone = software.empty() && Application.ParamCount() == 0;
     const bool windowsCgi = AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") != std::string::npos;
-    if (!CurrentHttpEngine() && (standalone || (!software.empty() && !windowsCgi))) {
+    // A resident server started by a stub has an environment without the
+    // web server's variables; it serves standard CGI requests all the same.
+    if (!CurrentHttpEngine() && (standalone || calvane::IsServerInstance || (!software.empty() && !windowsCgi))) {
         FStdEngine = TCGIStdEngine::CreateEngine(Owner(), FOnFirstExecRequest, FOnExecRequest, FOnLastExecRequest,
                                                  FOnRequestError, FAutoHttpHeader, FAutoContentType, FAutoReadInput,
                                                  FAutoReadLimit, FSessionName, FTempDir, FCgiAutoTerminate, FCGIMode,

@@ -106,6 +106,8 @@ void SetExeOrDllPath(const std::string& Path) {
     ModuleOverride() = Path;
 }
 
+std::string ProgramFormFile() { return ExeOrDllPath() + ".json"; }
+
 // ---- file names ------------------------------------------------------------
 //
 // The rule was made for Windows paths ("C:\web\shop.exe"). Each string is

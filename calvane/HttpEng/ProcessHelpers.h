@@ -15,6 +15,9 @@ std::string GetEnvVar(const std::string& Name);
 // (/proc/self/exe); when loaded as a library (IsLibrary()), the shared
 // object that holds this code.
 std::string ExeOrDllPath();
+// The program's own form file: ExeOrDllPath() + ".json". The examples read
+// their form from it when it exists (see TApplication::CreateForm).
+std::string ProgramFormFile();
 // Tests and hosts may fix the module path; "" restores the default.
 void SetExeOrDllPath(const std::string& Path);
 // Builds a file name next to BasePath (POSIX paths and Windows-form strings).

@@ -22,18 +22,22 @@ struct RoleCase {
 TEST(ServerRole, DecidedFromLibraryFlagArgumentsAndEnvironment) {
     using R = TServerRole;
     const RoleCase cases[] = {
-        {"started by hand", {false, 0, "", "", ""}, true, R::ResidentServer},
-        {"START_SERVER", {false, 1, "START_SERVER", "", ""}, true, R::ResidentServer},
-        {"START_SERVER under a web server", {false, 1, "START_SERVER", "Apache", ""}, true, R::ResidentServer},
-        {"argument case matters", {false, 1, "start_server", "", ""}, false, R::Inactive},
-        {"Windows CGI profile argument", {false, 1, "/tmp/req.ini", "", ""}, false, R::Inactive},
-        {"standard CGI", {false, 0, "", "lighttpd/1.4", "CGI/1.1"}, false, R::PlainCgi},
-        {"standard CGI with arguments", {false, 2, "a", "nginx", ""}, false, R::PlainCgi},
-        {"CGI_VERSION naming Windows CGI", {false, 0, "", "Apache", "CGI/1.3a (Win)"}, false, R::Inactive},
-        {"WIN in any letter case", {false, 0, "", "Apache", "cgi/1.3 wIn"}, false, R::Inactive},
-        {"Windows CGI resident server", {false, 1, "START_SERVER", "", "CGI/1.3a (WIN)"}, true, R::Inactive},
-        {"loaded as a library", {true, 0, "", "Apache", ""}, false, R::Inactive},
-        {"library without a web server", {true, 0, "", "", ""}, true, R::Inactive},
+        {"started by hand", {false, 0, "", "", "", ""}, true, R::ResidentServer},
+        {"START_SERVER", {false, 1, "START_SERVER", "", "", ""}, true, R::ResidentServer},
+        // A web server may pass "?START_SERVER" as the argument: a web
+        // request never makes a process the resident server.
+        {"START_SERVER under a web server", {false, 1, "START_SERVER", "Apache", "", "CGI/1.1"}, false, R::PlainCgi},
+        {"START_SERVER with GATEWAY_INTERFACE only", {false, 1, "START_SERVER", "", "", "CGI/1.1"}, false,
+         R::Inactive},
+        {"argument case matters", {false, 1, "start_server", "", "", ""}, false, R::Inactive},
+        {"Windows CGI profile argument", {false, 1, "/tmp/req.ini", "", "", ""}, false, R::Inactive},
+        {"standard CGI", {false, 0, "", "lighttpd/1.4", "CGI/1.1", "CGI/1.1"}, false, R::PlainCgi},
+        {"standard CGI with arguments", {false, 2, "a", "nginx", "", ""}, false, R::PlainCgi},
+        {"CGI_VERSION naming Windows CGI", {false, 0, "", "Apache", "CGI/1.3a (Win)", ""}, false, R::Inactive},
+        {"WIN in any letter case", {false, 0, "", "Apache", "cgi/1.3 wIn", ""}, false, R::Inactive},
+        {"Windows CGI resident server", {false, 1, "START_SERVER", "", "CGI/1.3a (WIN)", ""}, true, R::Inactive},
+        {"loaded as a library", {true, 0, "", "Apache", "", ""}, false, R::Inactive},
+        {"library without a web server", {true, 0, "", "", "", ""}, true, R::Inactive},
     };
     for (const RoleCase& c : cases) {
         EXPECT_EQ(DecideServerInstance(c.In), c.Instance) << c.What;
@@ -52,37 +56,6 @@ void StartProgram(int argc, char** argv, TCGIMode Mode) {
     // Only a process that served no request gets here.
     const char* note = CurrentHttpEngine() ? "current engine set\n" : "no current engine\n";
     (void)!write(2, note, strlen(note));
-}
-
-TEST(ServerRole, ProcessesThatWouldBeTheResidentServerEndAtOnce) {
-    const struct {
-        const char* What;
-        std::vector<std::string> Env;
-        std::vector<std::string> Args;
-    } cases[] = {
-        {"no arguments, no SERVER_SOFTWARE", {}, {"prog"}},
-        {"START_SERVER", {"SERVER_SOFTWARE=Apache"}, {"prog", "START_SERVER"}},
-    };
-    for (const auto& c : cases) {
-        const childproc::Result r =
-            childproc::Run(c.Env, "", c.Args, [](int argc, char** argv) { StartProgram(argc, argv, NormalMode); });
-        EXPECT_NE(r.ExitCode, 0) << c.What;
-        EXPECT_NE(r.ExitCode, childproc::kBodyReturned) << c.What;
-        EXPECT_EQ(r.Out, "") << c.What;
-        EXPECT_EQ(r.Err.rfind("prog: ", 0), 0u) << c.What << ": " << r.Err;
-        EXPECT_NE(r.Err.find("resident server"), std::string::npos) << c.What << ": " << r.Err;
-    }
-}
-
-TEST(ServerRole, ServerModesEndWithAMessageInsteadOfStartingAServer) {
-    for (TCGIMode mode : {ServerMode, ServerThreadMode}) {
-        const childproc::Result r = childproc::Run({"SERVER_SOFTWARE=Apache"}, "", {"prog"},
-                                                   [mode](int argc, char** argv) { StartProgram(argc, argv, mode); });
-        EXPECT_NE(r.ExitCode, 0);
-        EXPECT_NE(r.ExitCode, childproc::kBodyReturned);
-        EXPECT_EQ(r.Out, "");
-        EXPECT_NE(r.Err.find("Set CGIMode to NormalMode"), std::string::npos) << r.Err;
-    }
 }
 
 TEST(ServerRole, WindowsCgiProcessLeavesTheStandardEngineInactive) {

@@ -1,4 +1,6 @@
 // The unit's start-up decision and the engine's factory built on it.
+#include <cstring>
+
 #include "CgiSEng/ChildProcess.h"
 #include "WinCgiFixture.h"
 
@@ -130,7 +132,6 @@ TEST_F(CreateEngineTest, ServerRolesEndTheProcessWithAMessage) {
     } cases[] = {
         {"ServerThreadMode stub", {"prog", ProfilePath}, ServerThreadMode, false, "Set CGIMode to NormalMode"},
         {"Standalone forces ServerMode", {"prog", ProfilePath}, NormalMode, true, "Set CGIMode to NormalMode"},
-        {"no arguments: the resident server", {"prog"}, NormalMode, false, "resident server"},
     };
     for (const auto& c : cases) {
         const TCGIMode mode = c.Mode;
@@ -148,4 +149,21 @@ TEST_F(CreateEngineTest, ServerRolesEndTheProcessWithAMessage) {
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.What << ": " << r.Err;
         EXPECT_FALSE(std::filesystem::exists(OutputPath)) << c.What;
     }
+}
+
+// A process without arguments is the resident server, whose requests the
+// standard CGI engine serves: the Windows CGI engine neither runs a request
+// nor becomes the current engine there.
+TEST_F(CreateEngineTest, ResidentServerLeavesTheWindowsCgiEngineIdle) {
+    const childproc::Result r = childproc::Run(
+        {"SERVER_SOFTWARE=Srv/1", "CGI_VERSION=CGI/1.3a (Win)"}, "", {"prog"}, [&](int argc, char** argv) {
+            Application.SetParams(std::vector<std::string>(argv, argv + argc));
+            CgiWEngUnit::StartUp();
+            Create(NormalMode, false);
+            const char* note = CurrentHttpEngine() ? "current" : "idle";
+            (void)!write(2, note, strlen(note));
+        });
+    EXPECT_EQ(r.ExitCode, childproc::kBodyReturned);
+    EXPECT_EQ(r.Err, "idle");
+    EXPECT_EQ(r.Out, "");
 }

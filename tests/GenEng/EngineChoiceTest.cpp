@@ -30,8 +30,8 @@ enum class Start { Initialize, WithoutServerRole, WithEngineAlreadyCurrent };
 // The program's start; writes what Loaded created to standard error.
 void RunProgram(int argc, char** argv, Start How) {
     if (How == Start::WithoutServerRole) {
-        // A start without SERVER_SOFTWARE and arguments would be the resident
-        // server, which this build ends at once; look at Loaded alone.
+        // A start without SERVER_SOFTWARE and arguments would become the
+        // resident server; look at Loaded alone.
         Application.SetParams({argv[0]});
         CgiWEngUnit::StartUp();
     } else {
@@ -83,24 +83,23 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
          "std=0 win=1 if=WinCgi",
          "",
          winAnswer},
-        // The standard engine is created first and stays passive here; the
-        // Windows CGI engine would be the resident server and ends the process.
+        // Both engines are created, the standard one first; without the
+        // server role decided neither becomes current, and the Windows CGI
+        // engine leaves resident serving to the standard one.
         {"neither SERVER_SOFTWARE nor arguments",
          {},
          {"prog"},
          Start::WithoutServerRole,
+         "std=1 win=1 if=ifUnknown ServerMode",
          "",
-         "",
-         "",
-         "resident server"},
+         ""},
         {"CGI_VERSION naming Windows CGI, no arguments",
          {"SERVER_SOFTWARE=Apache", "CGI_VERSION=CGI/1.3a (Win)"},
          {"prog"},
          Start::Initialize,
+         "std=0 win=1 if=ifUnknown",
          "",
-         "",
-         "",
-         "resident server"},
+         ""},
         {"an engine was current already",
          {"SERVER_SOFTWARE=Apache"},
          {"prog"},

@@ -1,0 +1,138 @@
+#include "ResidentServer.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include <calvane/HttpEng/ProcessHelpers.h>
+
+#include "DirWatch.h"
+#include "ServerMarker.h"
+#include "ServerRole.h"
+#include "StatusFile.h"
+#include "StdContext.h"
+#include "StdEngine.h"
+
+namespace calvane {
+
+std::atomic<int> RunningRequestThreads{0};
+
+double ServerLifetimeSeconds() {
+    const std::string text = GetEnvVar("CALVANE_SERVER_LIFETIME");
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return !text.empty() && end && *end == '\0' && v > 0 ? v : 90.0;
+}
+
+size_t ParseRequestVariables(const std::string& Data, TStringList& Lines) {
+    int ends = 0;
+    std::string line;
+    for (size_t i = 0; i < Data.size(); ++i) {
+        const char c = Data[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            ends = 0;
+            continue;
+        }
+        if (++ends == 2) {
+            Lines.Add(line);
+            line.clear();
+        }
+        if (ends == 4) return i + 1;
+    }
+    return std::string::npos;
+}
+
+// ---- request threads -------------------------------------------------------------
+
+TCGIRequestThread::TCGIRequestThread(const std::string& RequestFileName) : FRequestFileName(RequestFileName) {
+    ++RunningRequestThreads;
+}
+
+TCGIRequestThread::~TCGIRequestThread() { --RunningRequestThreads; }
+
+void TCGIRequestThread::Execute() {
+    TCgiStdContext& ctx = CgiStdContext();
+    TServerData data;
+    ctx.CurrentCgiThread = this;
+    ctx.ServerData = &data;
+    ctx.RequestFileName = FRequestFileName;
+    if (TCGIStdEngine* engine = ServerEngine) {
+        try {
+            engine->PrepareClientData(FRequestFileName);
+            engine->ExecuteRequest();
+        } catch (...) {
+            // ExecuteRequest reports the request's own errors; nothing else
+            // may leave a request thread.
+        }
+    }
+    try {
+        data.FinishRequest(FRequestFileName);
+    } catch (...) {
+    }
+    ctx.ServerData = nullptr;
+    ctx.CurrentCgiThread = nullptr;
+}
+
+// ---- start and end ---------------------------------------------------------------
+
+namespace {
+
+// The server's own bookkeeping object; never destroyed by a static
+// destructor, since program end may still use it.
+TServerData* gServerData = nullptr;
+
+}  // namespace
+
+void StartResidentServer() {
+    if (!AcquireServerMarker()) {
+        // Another server serves this hand-off directory; all its files are
+        // its own. End before the units' finalization can touch them.
+        std::_Exit(EXIT_SUCCESS);
+    }
+    ClearRetireRequest();
+    gServerData = new TServerData();
+    CgiStdContext().ServerData = gServerData;
+    gServerData->StartServer();
+}
+
+void FinishResidentServer() {
+    if (gServerData) {
+        try {
+            gServerData->RemoveStatusFileIfIdle();
+        } catch (...) {
+        }
+        gServerData->Active = false;
+    }
+    ReleaseServerMarker();
+}
+
+// ---- wake-ups --------------------------------------------------------------------
+
+namespace {
+
+std::atomic<bool> gWakePending{false};
+TTimer* gWakeTimer = nullptr;  // main thread only
+
+void WakeOnMainThread() {
+    gWakePending = false;
+    if (gWakeTimer && gWakeTimer->Enabled()) gWakeTimer->Trigger();
+}
+
+}  // namespace
+
+void StartServerWakeUps(TTimer* Timer) {
+    gWakeTimer = Timer;
+    const std::string dir = HandOffDirectory();
+    const std::string status = ExtractFileName(StatusFileName());
+    const std::string retire = ExtractFileName(RetireFileName());
+    std::thread([dir, status, retire] {
+        TDirWatch watch(dir);
+        const auto wakes = [&](const std::string& Name) { return Name == status || Name == retire; };
+        for (;;) {
+            if (!watch.Wait(1000, wakes)) continue;
+            if (!gWakePending.exchange(true)) Application.QueueCall(WakeOnMainThread);
+        }
+    }).detach();
+}
+
+}  // namespace calvane

@@ -1,0 +1,159 @@
+#include "Stub.h"
+
+#include <chrono>
+#include <csignal>
+
+#include <calvane/HttpEng/Log.h>
+#include <calvane/HttpEng/ProcessHelpers.h>
+
+#include "DirWatch.h"
+#include "ServerProcess.h"
+#include "ServerRole.h"
+#include "StdContext.h"
+
+namespace calvane {
+
+namespace {
+
+volatile std::sig_atomic_t gQuit = 0;
+
+void OnQuitSignal(int) { gQuit = 1; }
+
+// The signals that tell a stub to stop waiting. Without SA_RESTART, so the
+// wait itself is interrupted.
+void CatchQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point T) { return std::chrono::duration<double>(Clock::now() - T).count(); }
+
+// A stub submits a vanished request again this many times at most.
+constexpr int MaxResubmissions = 3;
+// A stub starts a server at most this often while its request waits with
+// none alive (a server takes the marker within milliseconds of its start).
+constexpr double ServerStartSpacing = 1.0;
+
+bool EnsureStatusFile() {
+    TLockedStatusFile file;
+    return file.OpenWithin(StatusFileName(), true, TStatusBudgets::Submit) == TLockedStatusFile::orOpened;
+}
+
+// What one look at the hand-off files tells the waiting stub to do.
+enum class TNext { Wait, Relay, Resubmit, StartServer, GiveUp, Abort };
+
+TNext Decide(int State, bool ServerAlive, bool AnswerExists) {
+    switch (State) {
+        case stFinished: return AnswerExists ? TNext::Relay : TNext::Resubmit;
+        case stNoStatusFile: return TNext::Resubmit;
+        case stStatusBusy: return ServerAlive ? TNext::Wait : TNext::GiveUp;
+        case stClaimed: return ServerAlive ? TNext::Wait : TNext::Abort;
+        default: return ServerAlive ? TNext::Wait : TNext::StartServer;
+    }
+}
+
+[[noreturn]] void EndStub() {
+    TerminateCgi();
+    std::exit(ExitCode);  // only reached when loaded as a library
+}
+
+}  // namespace
+
+void RelayAnswer(const std::string& AnswerFile, TStream& Out) {
+    const int64_t size = FileSize(AnswerFile);
+    TFileStream in(AnswerFile, fmOpenRead | fmShareExclusive | fmNoFollow);
+    // Nobody else reads it: it goes whether or not the client takes it all.
+    DeleteFile(AnswerFile);
+    std::string block(RelayBlockSize, '\0');
+    const int32_t n = in.Read(&block[0], RelayBlockSize);
+    block.resize(static_cast<size_t>(n > 0 ? n : 0));
+    Out.WriteString(AnswerHead(block, size));
+    if (n == RelayBlockSize) {
+        char buf[65536];
+        for (int32_t m; (m = in.Read(buf, sizeof buf)) > 0;) Out.WriteBuffer(buf, m);
+    }
+}
+
+void RetireStaleServer(const TServerMarkerInfo& Marker) {
+    if (!Marker.Present || !Marker.HasProgram) return;
+    TProgramIdentity installed;
+    const TProgramIdentity running = RunningProgramIdentity();
+    // Only a stub that runs the installed file may judge: one started just
+    // before a redeploy would otherwise retire the new server.
+    if (!ProgramFileIdentity(ExeOrDllPath(), installed) || installed != running) return;
+    if (Marker.Program != installed) RequestRetire(Marker.Pid);
+}
+
+bool HandOverRequest(TServerData& Data) {
+    if (!EnsureStatusFile()) {
+        Log("Can not create file " + StatusFileName());
+        return false;
+    }
+    const TServerMarkerInfo marker = ReadServerMarker();
+    RetireStaleServer(marker);
+    if (!Data.SubmitRequest()) return false;
+    if (!marker.Present) StartServerProcess(ExeOrDllPath());
+    return true;
+}
+
+void WaitForServerAnswer() {
+    TCgiStdContext& ctx = CgiStdContext();
+    TServerData& data = *ctx.ServerData;
+    CatchQuitSignals();
+    const std::string answer = AnswerFileName(ctx.RequestFileName);
+    const std::string ownName = ExtractFileName(ctx.RequestFileName);
+    const std::string markerName = ExtractFileName(ServerMarkerFileName());
+    const std::string statusName = ExtractFileName(StatusFileName());
+    // The server deletes the request file as the last step of a request; a
+    // server that ends closes its marker file.
+    TDirWatch watch(HandOffDirectory());
+    const auto wakes = [&](const std::string& Name) {
+        return Name == ownName || Name == markerName || Name == statusName;
+    };
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastStart = start - std::chrono::hours(1);
+    int resubmissions = 0;
+    try {
+        while (!gQuit && SecondsSince(start) < StubWaitSeconds) {
+            const TServerMarkerInfo marker = ReadServerMarker();
+            ServerWindowSeen = ServerWindowSeen || marker.Present;
+            const int state = data.RequestState();
+            const TNext next = Decide(state, marker.Present, state == stFinished && FileExists(answer));
+            if (next == TNext::Relay) {
+                RelayAnswer(answer, *ctx.OutStream);
+                EndStub();
+            }
+            if (next == TNext::Abort) {
+                // The server died while it served this request.
+                data.DropRequestFile();
+                EndStub();
+            }
+            if (next == TNext::GiveUp) break;
+            if (next == TNext::Resubmit) {
+                // Still ours (the server deletes it once it has run it): the
+                // record was lost before anybody claimed it.
+                if (resubmissions++ >= MaxResubmissions || !FileExists(ctx.RequestFileName) ||
+                    !EnsureStatusFile() || !data.SubmitRequest())
+                    break;
+                continue;
+            }
+            if (next == TNext::StartServer && SecondsSince(lastStart) >= ServerStartSpacing) {
+                lastStart = Clock::now();
+                StartServerProcess(ExeOrDllPath());
+            }
+            watch.Wait(100, wakes);
+        }
+        if (!gQuit && SecondsSince(start) < StubWaitSeconds) Log("CGI server aborted");
+        data.WithdrawRequest();
+    } catch (const std::exception& e) {
+        Log(e.what());
+    } catch (...) {
+    }
+    EndStub();
+}
+
+}  // namespace calvane
