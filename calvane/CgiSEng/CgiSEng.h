@@ -6,8 +6,10 @@
 #include "HandOff.h"
 #include "ResidentServer.h"
 #include "ServerMarker.h"
+#include "ServerProcess.h"
 #include "ServerRole.h"
 #include "StatusFile.h"
+#include "Stub.h"
 #include "StdContext.h"
 #include "StdEngine.h"
 

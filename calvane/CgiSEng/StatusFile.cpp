@@ -254,6 +254,7 @@ bool TServerData::WriteRequestFile() {
         return false;
     }
     FRequestFd = fd;
+    FRequestFile = name;
     FBodyOffset = static_cast<int64_t>(block.size());
     ctx.ClientId = id;
     ctx.RequestFileName = name;
@@ -267,7 +268,7 @@ bool TServerData::SubmitRequest() {
     TServerRequestEntry entry;
     entry.State = rsWaiting;
     entry.Time = Now();
-    const std::string& name = CgiStdContext().RequestFileName;
+    const std::string& name = FRequestFile;
     SetEntryName(entry, name);
     TLockedStatusFile file;
     if (file.OpenWithin(status, false, TStatusBudgets::Submit) != TLockedStatusFile::orOpened) return false;
@@ -311,7 +312,7 @@ void TServerData::WithdrawRequest() {
 
 void TServerData::DropRequestFile() {
     if (FRequestFd < 0) return;
-    ::unlink(CgiStdContext().RequestFileName.c_str());
+    ::unlink(FRequestFile.c_str());
     ::close(FRequestFd);
     FRequestFd = -1;
 }

@@ -123,6 +123,7 @@ public:
 
 private:
     int FRequestFd = -1;
+    std::string FRequestFile;  // the request file this stub wrote
     int64_t FBodyOffset = 0;
 };
 
