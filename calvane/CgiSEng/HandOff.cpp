@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <calvane/HttpEng/ProcessHelpers.h>
 
@@ -36,6 +37,12 @@ std::string HandOffDirectory() {
         if (!dir.empty() && dir.back() == '/') dir.pop_back();
     }
     return dir;
+}
+
+bool HandOffDirectoryUsable(const std::string& Dir) {
+    struct stat st {};
+    return lstat(Dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string ServerFilePrefix() { return HandOffDirectory() + "/" + ExtractFileName(ExeOrDllPath()); }

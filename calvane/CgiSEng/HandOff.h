@@ -30,6 +30,9 @@ namespace calvane {
 
 // The hand-off directory, created when missing.
 std::string HandOffDirectory();
+// True when Dir is a directory (not a link to one) that this process's user
+// owns and nobody else may write to: only then do hand-off files go there.
+bool HandOffDirectoryUsable(const std::string& Dir);
 // HandOffDirectory() + "/" + the program's file name.
 std::string ServerFilePrefix();
 // The status file's name where it would be, without creating anything: the

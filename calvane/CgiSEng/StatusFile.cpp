@@ -160,6 +160,10 @@ bool ClientHoldsRequestFile(const std::string& RequestFileName) {
     return held;
 }
 
+namespace {
+constexpr double LeftoverRequestSeconds = 10.0;
+}
+
 void DeleteLeftoverClientFiles(const std::vector<std::string>& Keep, double MinAgeSeconds) {
     const std::string prefix = ServerFilePrefix();
     const std::string dir = ExtractFilePath(prefix);
@@ -172,12 +176,14 @@ void DeleteLeftoverClientFiles(const std::vector<std::string>& Keep, double MinA
     }
     for (const std::string& name : names) {
         if (std::find(Keep.begin(), Keep.end(), name) != Keep.end()) continue;
-        if (IsStdRequestName(name)) {
-            if (!ClientHoldsRequestFile(name)) DeleteFile(name);
-        } else {
-            const TDateTime age = FileAge(name);
-            if (age >= 0 && (Now() - age) * 86400.0 > MinAgeSeconds) DeleteFile(name);
-        }
+        // A stub creates its request file a moment before it locks it, and
+        // may run the request itself after a failed hand-over: only old
+        // files are leftovers.
+        const TDateTime age = FileAge(name);
+        const double seconds = age < 0 ? 0 : (Now() - age) * 86400.0;
+        if (IsStdRequestName(name) ? seconds > LeftoverRequestSeconds && !ClientHoldsRequestFile(name)
+                                   : seconds > MinAgeSeconds)
+            DeleteFile(name);
     }
 }
 
@@ -337,6 +343,12 @@ void TServerData::StartServer() {
             if (e.State == rsWaiting && (!std || ClientHoldsRequestFile(name))) {
                 kept.push_back(e);
                 keep.push_back(name);
+            } else if (std) {
+                // A dead stub's request, or one half run by a dead server,
+                // which must never run a second time: its stub finds
+                // neither record nor request file and ends.
+                DeleteFile(name);
+                DeleteFile(AnswerFileName(name));
             }
         }
         file.Rewrite(kept);

@@ -129,8 +129,9 @@ private:
 
 // True while a stub holds its request file (it is alive and waiting).
 bool ClientHoldsRequestFile(const std::string& RequestFileName);
-// Deletes the client files (prefix + "_C_*") that no live stub holds and
-// whose name is not in Keep; answer files only when older than MinAgeSeconds.
+// Deletes the client files (prefix + "_C_*") whose name is not in Keep:
+// request files that no live stub holds (and older than a few seconds),
+// other files older than MinAgeSeconds.
 void DeleteLeftoverClientFiles(const std::vector<std::string>& Keep, double MinAgeSeconds);
 
 }  // namespace calvane

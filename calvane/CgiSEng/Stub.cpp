@@ -44,13 +44,17 @@ bool EnsureStatusFile() {
 }
 
 // What one look at the hand-off files tells the waiting stub to do.
-enum class TNext { Wait, Relay, Resubmit, StartServer, GiveUp, Abort };
+enum class TNext { Wait, Relay, Resubmit, StartServer, Abort };
 
 TNext Decide(int State, bool ServerAlive, bool AnswerExists) {
     switch (State) {
-        case stFinished: return AnswerExists ? TNext::Relay : TNext::Resubmit;
-        case stNoStatusFile: return TNext::Resubmit;
-        case stStatusBusy: return ServerAlive ? TNext::Wait : TNext::GiveUp;
+        // No record (or no status file: a server that retired idle deletes
+        // it): answered, or lost before anybody claimed it.
+        case stFinished:
+        case stNoStatusFile: return AnswerExists ? TNext::Relay : TNext::Resubmit;
+        // Busy for a whole budget under heavy load; the wait's own limit
+        // still bounds it.
+        case stStatusBusy: return TNext::Wait;
         case stClaimed: return ServerAlive ? TNext::Wait : TNext::Abort;
         default: return ServerAlive ? TNext::Wait : TNext::StartServer;
     }
@@ -89,6 +93,11 @@ void RetireStaleServer(const TServerMarkerInfo& Marker) {
 }
 
 bool HandOverRequest(TServerData& Data) {
+    const std::string dir = HandOffDirectory();
+    if (!HandOffDirectoryUsable(dir)) {
+        Log("Hand-off directory " + dir + " is not a private directory of this user");
+        return false;
+    }
     if (!EnsureStatusFile()) {
         Log("Can not create file " + StatusFileName());
         return false;
@@ -119,20 +128,29 @@ void WaitForServerAnswer() {
     int resubmissions = 0;
     try {
         while (!gQuit && SecondsSince(start) < StubWaitSeconds) {
-            const TServerMarkerInfo marker = ReadServerMarker();
+            // The state first: a record still claimed when the marker is
+            // found gone afterwards was claimed by a server that has died.
+            int state = data.RequestState();
+            TServerMarkerInfo marker = ReadServerMarker();
+            if (state == stClaimed && !marker.Present) {
+                // Or the server finished it and retired in between.
+                state = data.RequestState();
+                marker = ReadServerMarker();
+            }
             ServerWindowSeen = ServerWindowSeen || marker.Present;
-            const int state = data.RequestState();
-            const TNext next = Decide(state, marker.Present, state == stFinished && FileExists(answer));
+            const bool answered = (state == stFinished || state == stNoStatusFile) && FileExists(answer);
+            const TNext next = Decide(state, marker.Present, answered);
             if (next == TNext::Relay) {
                 RelayAnswer(answer, *ctx.OutStream);
                 EndStub();
             }
             if (next == TNext::Abort) {
-                // The server died while it served this request.
+                // The server died while it served this request; what it
+                // wrote of the answer is of no use.
                 data.DropRequestFile();
+                DeleteFile(answer);
                 EndStub();
             }
-            if (next == TNext::GiveUp) break;
             if (next == TNext::Resubmit) {
                 // Still ours (the server deletes it once it has run it): the
                 // record was lost before anybody claimed it.

@@ -195,7 +195,7 @@ TEST_F(StatusFileTest, ServerStartKeepsLiveWaitingRequestsOnly) {
     EXPECT_FALSE(FileExists(deadRequest));
     EXPECT_FALSE(FileExists(leftoverAnswer));
     EXPECT_TRUE(FileExists(live.RequestName));
-    EXPECT_TRUE(FileExists(claimedByDeadServer.RequestName)) << "its live stub drops it itself";
+    EXPECT_FALSE(FileExists(claimedByDeadServer.RequestName)) << "half run: never run a second time";
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// probe: the program the resident-server tests run under real web servers.
+// Every answer tells which process and which build served it, the count of
+// requests that process has served, and the "echo" field it was sent, so a
+// test can match each answer to its request. "sleep" (milliseconds) makes a
+// slow request; PROBE_STARTUP_MS makes start-up slow, as an application that
+// opens databases and loads caches. The form file probe.json (or
+// nph-probe.json) next to the program sets CGIMode.
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include <calvane/calvane.h>
+
+#ifndef PROBE_BUILD
+#define PROBE_BUILD 1
+#endif
+
+using namespace calvane;
+
+namespace {
+
+class TProbeForm : public TForm {
+public:
+    explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
+        if (const char* ms = std::getenv("PROBE_STARTUP_MS"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+        auto* engine = new TGeneralHttpEngine(this);
+        engine->SetName("Engine");
+        engine->SetOnExecRequest([this](TObject*) { Answer(); });
+    }
+
+private:
+    void Answer() {
+        int count;
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            count = ++FCount;
+        }
+        const std::string sleep = FormVariable("sleep");
+        if (sleep != NotAvailable) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep.c_str())));
+        std::string echo = FormVariable("echo");
+        if (echo == NotAvailable) echo = "";
+        Put("<PRE>\npid=" + IntToStr(getpid()) + "\ncount=" + IntToStr(count) + "\nbuild=" + IntToStr(PROBE_BUILD) +
+            "\necho=" + echo + "\nthread=" + (CurrentHttpEngine()->GetCurrentCgiThread() ? "1" : "0") + "\n</PRE>\n");
+    }
+    std::mutex FLock;
+    int FCount = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Application.Initialize(argc, argv);
+    Application.CreateForm<TProbeForm>(ProgramFormFile());
+    Application.Run();
+}

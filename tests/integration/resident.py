@@ -1,0 +1,162 @@
+"""Helpers for the resident-server tests: a web server serving the probe
+program in a chosen CGIMode, requests whose answers are parsed, the
+resident server processes, and the hand-off directory.
+
+The probe answers with lines "pid=", "count=", "build=", "echo=" and
+"thread=" (see probe/probe.cpp)."""
+
+import http.client
+import os
+import pwd
+import shutil
+import signal
+import time
+import urllib.parse
+
+import servers
+
+
+def program_path(name="probe"):
+    path = os.path.join(servers.build_dir(), "tests", "integration", name)
+    if not os.access(path, os.X_OK):
+        message = "test program %s not built (BUILD_DIR=%s)" % (name, servers.build_dir())
+        if servers.in_ci():
+            raise RuntimeError(message)
+        import unittest
+        raise unittest.SkipTest(message)
+    return path
+
+
+class Site:
+    """A web server of the given kind serving the probe as a resident
+    program; a context manager that also ends the resident servers."""
+
+    def __init__(self, kind, mode, lifetime=None, env=None, program="probe"):
+        env = dict(env or {})
+        if lifetime is not None:
+            env["CALVANE_SERVER_LIFETIME"] = str(lifetime)
+        self.program = program
+        self.web = servers.WebServer(kind, {program: program_path()}, env=env)
+        self.mode = mode
+
+    def __enter__(self):
+        self.web.__enter__()
+        try:
+            self.set_mode(self.mode)
+            if self.web.kind == "apache" and os.geteuid() == 0:
+                # Apache runs the program as its own user, who must own the
+                # hand-off directory next to the program.
+                user = pwd.getpwnam(servers._apache_user())
+                os.mkdir(self.handoff_dir, 0o700)
+                os.chown(self.handoff_dir, user.pw_uid, user.pw_gid)
+        except BaseException:
+            self.web.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.kill_servers()
+        self.web.__exit__(*exc)
+        return False
+
+    @property
+    def cgi_bin(self):
+        return os.path.join(self.web.root, "cgi-bin")
+
+    @property
+    def installed(self):
+        return os.path.join(self.cgi_bin, self.web.installed_name(self.program))
+
+    @property
+    def handoff_dir(self):
+        return os.path.join(self.cgi_bin, "Temp")
+
+    def set_mode(self, mode):
+        with open(self.installed + ".json", "w") as f:
+            f.write('{"class": "TForm", "name": "Probe", "components": [{"class": "TGeneralHttpEngine", '
+                    '"name": "Engine", "properties": {"CGIMode": "%s"}}]}' % mode)
+
+    def install(self, path):
+        """Replaces the program file as a deployment does: the new build is
+        copied beside it and moved over it in one step."""
+        tmp = self.installed + ".new"
+        shutil.copy(path, tmp)
+        os.chmod(tmp, 0o755)
+        os.rename(tmp, self.installed)
+
+    def get(self, query="", method="GET", body=None, timeout=30):
+        """One request; returns (status, {field: value}) of the probe's answer."""
+        headers = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
+        conn = http.client.HTTPConnection("127.0.0.1", self.web.port, timeout=timeout)
+        try:
+            target = self.web.script_name(self.program) + ("?" + query if query else "")
+            conn.request(method, target, body=body, headers=headers)
+            resp = conn.getresponse()
+            text = resp.read().decode("latin-1")
+        finally:
+            conn.close()
+        fields = {}
+        for line in text.splitlines():
+            if "=" in line:
+                k, v = line.split("=", 1)
+                fields[k] = v
+        return resp.status, fields
+
+    def ask(self, echo, sleep=None, post=True):
+        q = {"echo": echo}
+        if sleep is not None:
+            q["sleep"] = str(sleep)
+        data = urllib.parse.urlencode(q)
+        return self.get(method="POST", body=data) if post else self.get(query=data)
+
+    def server_pids(self):
+        """Process ids of the resident servers of this site's program."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if len(argv) >= 2 and argv[1] == b"START_SERVER" and argv[0].decode(errors="replace").startswith(self.cgi_bin):
+                pids.append(int(entry))
+        return pids
+
+    def stub_pids(self):
+        """Process ids of the program's processes that are not servers."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                exe = os.readlink("/proc/%s/exe" % entry)
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if exe.startswith(self.cgi_bin) and b"START_SERVER" not in argv:
+                pids.append(int(entry))
+        return pids
+
+    def kill_servers(self):
+        for pid in self.server_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def client_files(self):
+        """Request and answer files in the hand-off directory."""
+        if not os.path.isdir(self.handoff_dir):
+            return []
+        return sorted(n for n in os.listdir(self.handoff_dir) if "_C_" in n)
+
+    def wait_until(self, predicate, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if predicate():
+                return True
+            time.sleep(0.05)
+        return predicate()
