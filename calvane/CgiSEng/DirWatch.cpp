@@ -9,10 +9,10 @@
 
 namespace calvane {
 
-TDirWatch::TDirWatch(const std::string& Dir) {
+TDirWatch::TDirWatch(const std::string& Dir, uint32_t Mask) {
     FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FFd < 0) return;
-    if (inotify_add_watch(FFd, Dir.c_str(), IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE) < 0) {
+    if (inotify_add_watch(FFd, Dir.c_str(), Mask) < 0) {
         ::close(FFd);
         FFd = -1;
     }
@@ -22,7 +22,7 @@ TDirWatch::~TDirWatch() {
     if (FFd >= 0) ::close(FFd);
 }
 
-bool TDirWatch::Wait(int TimeoutMs, const std::function<bool(const std::string& Name)>& Interesting) {
+bool TDirWatch::Wait(int TimeoutMs, const TInteresting& Interesting) {
     using Clock = std::chrono::steady_clock;
     if (FFd < 0) {
         if (TimeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(TimeoutMs));
@@ -47,7 +47,7 @@ bool TDirWatch::Wait(int TimeoutMs, const std::function<bool(const std::string& 
             if (n <= 0) break;
             for (ssize_t at = 0; at < n;) {
                 const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-                if (ev->len > 0 && Interesting(ev->name)) hit = true;
+                if (ev->len > 0 && Interesting(ev->name, ev->mask)) hit = true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
             }
         }

@@ -1,6 +1,7 @@
 #include "ResidentServer.h"
 
 #include <cstdlib>
+#include <sys/inotify.h>
 #include <thread>
 
 #include <calvane/HttpEng/ProcessHelpers.h>
@@ -126,8 +127,13 @@ void StartServerWakeUps(TTimer* Timer) {
     const std::string status = ExtractFileName(StatusFileName());
     const std::string retire = ExtractFileName(RetireFileName());
     std::thread([dir, status, retire] {
-        TDirWatch watch(dir);
-        const auto wakes = [&](const std::string& Name) { return Name == status || Name == retire; };
+        // A stub's record changes the status file's content; a mere look
+        // (an open for writing that writes nothing) does not, nor does the
+        // server's own heartbeat.
+        TDirWatch watch(dir, IN_MODIFY | IN_CLOSE_WRITE);
+        const auto wakes = [&](const std::string& Name, uint32_t Event) {
+            return (Event & IN_MODIFY) ? Name == status : Name == retire;
+        };
         for (;;) {
             if (!watch.Wait(1000, wakes)) continue;
             if (!gWakePending.exchange(true)) Application.QueueCall(WakeOnMainThread);

@@ -45,8 +45,6 @@ long long SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void SleepMs(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
-
 bool InWindowsCgi() { return AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") != std::string::npos; }
 
 }  // namespace
@@ -82,12 +80,12 @@ TLockedStatusFile::TOpenResult TLockedStatusFile::OpenWithin(const std::string& 
     // written before the lock is taken), so short steps find it free soon
     // after it is released; the budget bounds the whole wait.
     const long long deadline = SteadyMs() + BudgetMs;
-    int step = 1;
+    int stepUs = 50;
     for (;;) {
         const TOpenResult r = Open(Path, Create);
         if (r != orBusy || SteadyMs() >= deadline) return r;
-        SleepMs(step);
-        step = std::min(step * 2, 16);
+        std::this_thread::sleep_for(std::chrono::microseconds(stepUs));
+        stepUs = std::min(stepUs * 2, 8000);
     }
 }
 

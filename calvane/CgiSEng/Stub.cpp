@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/inotify.h>
 
 #include <calvane/HttpEng/Log.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
@@ -118,10 +119,11 @@ void WaitForServerAnswer() {
     const std::string markerName = ExtractFileName(ServerMarkerFileName());
     const std::string statusName = ExtractFileName(StatusFileName());
     // The server deletes the request file as the last step of a request; a
-    // server that ends closes its marker file.
-    TDirWatch watch(HandOffDirectory());
-    const auto wakes = [&](const std::string& Name) {
-        return Name == ownName || Name == markerName || Name == statusName;
+    // server that ends closes its marker file. (Not every write of the
+    // status file: stubs open it for writing on every look.)
+    TDirWatch watch(HandOffDirectory(), IN_DELETE | IN_CLOSE_WRITE);
+    const auto wakes = [&](const std::string& Name, uint32_t Event) {
+        return (Event & IN_DELETE) ? Name == ownName || Name == statusName : Name == markerName;
     };
     const Clock::time_point start = Clock::now();
     Clock::time_point lastStart = start - std::chrono::hours(1);

@@ -66,6 +66,7 @@ class TEchoForm : public TForm {
 public:
     explicit TEchoForm(TComponent* AOwner) : TForm(AOwner) {
         auto* engine = new TGeneralHttpEngine(this);
+        engine->SetName("Engine");  // the name a form file uses for it
         engine->SetOnExecRequest([engine](TObject*) {
             PutLine("<HTML><BODY><PRE>");
             WriteRequestValues(*engine);
@@ -79,6 +80,7 @@ public:
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
-    Application.CreateForm<TEchoForm>();
-    Application.Run();
+    // echo.json next to the program, when present, overrides settings (CGIMode...).
+    Application.CreateForm<TEchoForm>(ProgramFormFile());  // a plain CGI process ends here
+    Application.Run();  // a resident server serves from here
 }

@@ -116,6 +116,7 @@ private:
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
-    Application.CreateForm<TOrderForm>();  // answers the request, then ends the process
-    Application.Run();
+    // form.json next to the program, when present, overrides settings (CGIMode...).
+    Application.CreateForm<TOrderForm>(ProgramFormFile());  // a plain CGI process ends here
+    Application.Run();  // a resident server serves from here
 }

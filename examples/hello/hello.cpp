@@ -8,6 +8,7 @@ class THelloForm : public TForm {
 public:
     explicit THelloForm(TComponent* AOwner) : TForm(AOwner) {
         auto* engine = new TGeneralHttpEngine(this);
+        engine->SetName("Engine");  // the name a form file uses for it
         engine->SetOnExecRequest([](TObject*) {
             PutLine("<HTML><BODY>");
             PutLine("<H1>Hello from Calvane</H1>");
@@ -19,6 +20,7 @@ public:
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
-    Application.CreateForm<THelloForm>();  // answers the request and ends the process
-    Application.Run();                     // reached only by a process that lives on
+    // hello.json next to the program, when present, overrides settings (CGIMode...).
+    Application.CreateForm<THelloForm>(ProgramFormFile());  // a plain CGI process ends here
+    Application.Run();  // a resident server serves from here
 }

@@ -9,12 +9,14 @@ class TSilentForm : public TForm {
 public:
     explicit TSilentForm(TComponent* AOwner) : TForm(AOwner) {
         auto* engine = new TGeneralHttpEngine(this);
+        engine->SetName("Engine");  // the name a form file uses for it
         engine->SetOnExecRequest([](TObject*) {});
     }
 };
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
-    Application.CreateForm<TSilentForm>();  // answers the request, then ends the process
-    Application.Run();
+    // silent.json next to the program, when present, overrides settings (CGIMode...).
+    Application.CreateForm<TSilentForm>(ProgramFormFile());  // a plain CGI process ends here
+    Application.Run();  // a resident server serves from here
 }

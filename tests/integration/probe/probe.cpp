@@ -6,6 +6,7 @@
 // opens databases and loads caches. The form file probe.json (or
 // nph-probe.json) next to the program sets CGIMode.
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -21,11 +22,24 @@ using namespace calvane;
 
 namespace {
 
+// Busy for Ms milliseconds of processor time, as an application that
+// parses its configuration and fills its caches at start-up.
+void StartUpWork(int Ms) {
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    const double until = cpuMs() + Ms;
+    volatile unsigned sink = 0;
+    while (cpuMs() < until)
+        for (int i = 0; i < 10000; ++i) sink = sink * 31 + i;
+}
+
 class TProbeForm : public TForm {
 public:
     explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
-        if (const char* ms = std::getenv("PROBE_STARTUP_MS"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+        if (const char* ms = std::getenv("PROBE_STARTUP_MS")) StartUpWork(std::atoi(ms));
         auto* engine = new TGeneralHttpEngine(this);
         engine->SetName("Engine");
         engine->SetOnExecRequest([this](TObject*) { Answer(); });
