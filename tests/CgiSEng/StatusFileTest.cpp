@@ -105,6 +105,24 @@ TEST_F(StatusFileTest, StubsSubmitInOrderAndTheServerClaimsAndFinishesEach) {
     EXPECT_FALSE(FileExists(Status()));
 }
 
+// A request file name must fit the 255 characters of a record: a program
+// installed deeper than that serves its requests itself.
+TEST_F(StatusFileTest, ANameTooLongForARecordIsNotHandedOver) {
+    std::string deep = Dir.Path;
+    while (deep.size() < 240) {
+        deep += "/" + std::string(20, 'd');
+        mkdir(deep.c_str(), 0700);
+    }
+    SetExeOrDllPath(deep + "/shop");
+    MakeStatusFile();
+    std::ofstream(deep + "/Temp/shop_S");
+    TServerData stub;
+    Input("a=one");
+    EXPECT_FALSE(stub.SubmitRequest());
+    EXPECT_FALSE(stub.RequestWritten());
+    EXPECT_EQ(FileSize(deep + "/Temp/shop_S"), 0);
+}
+
 TEST_F(StatusFileTest, FinishingAnUnknownNameKeepsTheRecordsAndDeletesTheFile) {
     TServerData stub, server;
     MakeStatusFile();

@@ -5,6 +5,7 @@ lifetimes, through faults and redeploys."""
 import concurrent.futures
 import os
 import signal
+import subprocess
 import threading
 import time
 import unittest
@@ -48,6 +49,23 @@ class Modes(unittest.TestCase):
                         self.assertEqual(answers[0][1]["thread"], "1" if mode == "ServerThreadMode" else "0")
                         self.assertEqual(site.server_pids(), [int(pids.pop())])
                         self.assertEqual(site.client_files(), [])
+
+    def test_an_operator_starts_and_ends_a_server_by_hand(self):
+        with Site("lighttpd", "ServerThreadMode") as site:
+            server = subprocess.Popen([site.installed, "START_SERVER"], env={"PATH": "/usr/bin:/bin"},
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            try:
+                marker = os.path.join(site.handoff_dir, "probe_M")
+                self.assertTrue(site.wait_until(lambda: os.path.exists(marker)))
+                for i in range(2):
+                    status, fields = site.ask("h%d" % i)
+                    self.assertEqual((status, int(fields["pid"])), (200, server.pid))
+                # Without its status file no stub can reach it: it ends.
+                os.unlink(os.path.join(site.handoff_dir, "probe_S"))
+                self.assertEqual(server.wait(10), 0)
+            finally:
+                if server.poll() is None:
+                    server.kill()
 
     def test_a_query_string_never_makes_a_web_request_the_server(self):
         # Apache passes "?START_SERVER" to the program as its argument.
