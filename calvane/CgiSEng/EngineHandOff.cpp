@@ -40,27 +40,32 @@ void ReadVariableBlock(TStream& In, TStringList& Lines) {
 
 // ---- the stub ----------------------------------------------------------------------
 
-void TCGIStdEngine::HandOverOrServe() {
+void TCGIStdEngine::TryHandOver() {
+    TServerData* data = CgiStdContext().ServerData;
+    // None outside a CGI start; a request file already written means the
+    // hand-over at start-up found no server to take it.
+    if (!data || data->RequestWritten()) return;
+    bool handedOver = false;
+    try {
+        handedOver = HandOverRequest(*data);
+    } catch (const std::exception& e) {
+        Log(e.what());
+    }
+    if (handedOver) WaitForServerAnswer();  // returns only when no server took it
+    Log("Request served without the resident server");
+}
+
+void TCGIStdEngine::ServeHere() {
     TCgiStdContext& ctx = CgiStdContext();
-    if (ctx.ServerData) {
-        bool handedOver = false;
+    if (ctx.ServerData && ctx.ServerData->RequestWritten()) {
+        // The body is in the request file by now, no longer on standard input.
         try {
-            handedOver = HandOverRequest(*ctx.ServerData);
-        } catch (const std::exception& e) {
-            Log(e.what());
+            auto in = std::make_unique<TFileStream>(ctx.RequestFileName, fmOpenRead | fmShareDenyNone | fmNoFollow);
+            in->Seek(ctx.ServerData->BodyOffset(), soBeginning);
+            ctx.InStream = std::move(in);
+        } catch (...) {
         }
-        if (handedOver) WaitForServerAnswer();
-        Log("Request served without the resident server");
-        if (ctx.ServerData->RequestWritten()) {
-            // The body is in the request file by now, no longer on standard input.
-            try {
-                auto in = std::make_unique<TFileStream>(ctx.RequestFileName, fmOpenRead | fmShareDenyNone | fmNoFollow);
-                in->Seek(ctx.ServerData->BodyOffset(), soBeginning);
-                ctx.InStream = std::move(in);
-            } catch (...) {
-            }
-            ctx.ServerData->WithdrawRequest();
-        }
+        ctx.ServerData->DropRequestFile();
     }
     ExecuteRequest();
     if (FAutoTerminate) TerminateCgi();

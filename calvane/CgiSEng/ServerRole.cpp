@@ -61,6 +61,8 @@ void SubmitAtStartUp(TServerData& Data) {
         return;
     }
     RetireStaleServer(marker);
+    // Returns only when no server took the request: the application then
+    // starts and serves it itself (see TCGIStdEngine::ProcessClientRequest).
     if (Data.SubmitRequest()) WaitForServerAnswer();
 }
 

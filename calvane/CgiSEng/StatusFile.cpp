@@ -294,7 +294,7 @@ int TServerData::RequestState() {
     return stFinished;
 }
 
-void TServerData::WithdrawRequest() {
+bool TServerData::WithdrawRequest(bool KeepFile) {
     bool claimed = false;
     if (!RequestName.empty()) {
         TLockedStatusFile file;
@@ -311,7 +311,9 @@ void TServerData::WithdrawRequest() {
     }
     // A claimed request's file belongs to the server now; it drops the
     // answer itself once it sees that this stub is gone.
-    if (!claimed) DropRequestFile();
+    if (!claimed && !KeepFile) DropRequestFile();
+    RequestName.clear();
+    return !claimed;
 }
 
 void TServerData::DropRequestFile() {

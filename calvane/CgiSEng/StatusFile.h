@@ -101,8 +101,9 @@ public:
     // or stStatusBusy.
     int RequestState();
     // The stub gives up: its record goes if nobody claimed it yet, and its
-    // request file goes unless a server is working on it.
-    void WithdrawRequest();
+    // request file too unless a server works on it or KeepFile (the stub
+    // serves the request itself). True when nobody had claimed it.
+    bool WithdrawRequest(bool KeepFile);
     // Deletes the request file and lets go of it.
     void DropRequestFile();
 

@@ -101,12 +101,8 @@ void TCGIStdEngine::ProcessClientRequest(const std::string& Name) {
         ServeHandedOverRequest(Name);
         return;
     }
-    if (FCGIMode != NormalMode) {
-        HandOverOrServe();
-        return;
-    }
-    ExecuteRequest();
-    if (FAutoTerminate) TerminateCgi();
+    if (FCGIMode != NormalMode) TryHandOver();  // ends the process once handed over
+    ServeHere();
 }
 
 void TCGIStdEngine::InitRequest() {

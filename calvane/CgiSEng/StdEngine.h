@@ -74,8 +74,8 @@ public:
     //    AutoTerminate) the process ends.
     //  - Stub (a server mode, no server answered at start-up): hands the
     //    request to a resident server (starting one when none lives), waits
-    //    and relays the answer; a request that cannot be handed over is
-    //    served in this process instead.
+    //    and relays the answer; a request that cannot be handed over, or
+    //    that no server took, is served in this process instead.
     //  - Resident server: ServerMode runs the request on the calling thread
     //    (PrepareClientData, ExecuteRequest, FinishRequest); ServerThreadMode
     //    starts a TCGIRequestThread for it and returns at once.
@@ -100,7 +100,8 @@ public:
 private:
     void DiscardUnreadBody();
     void StartServing();
-    void HandOverOrServe();
+    void TryHandOver();
+    void ServeHere();
     void ServeHandedOverRequest(const std::string& Name);
     bool ClaimAndDispatch();
     [[noreturn]] void RetireNow();

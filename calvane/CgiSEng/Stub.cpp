@@ -38,6 +38,8 @@ constexpr int MaxResubmissions = 3;
 // A stub starts a server at most this often while its request waits with
 // none alive (a server takes the marker within milliseconds of its start).
 constexpr double ServerStartSpacing = 1.0;
+// A stub that has started servers this long without seeing one gives up.
+constexpr double NoServerSeconds = 10.0;
 
 bool EnsureStatusFile() {
     TLockedStatusFile file;
@@ -110,7 +112,7 @@ bool HandOverRequest(TServerData& Data) {
     return true;
 }
 
-void WaitForServerAnswer() {
+bool WaitForServerAnswer() {
     TCgiStdContext& ctx = CgiStdContext();
     TServerData& data = *ctx.ServerData;
     CatchQuitSignals();
@@ -161,14 +163,22 @@ void WaitForServerAnswer() {
                     break;
                 continue;
             }
+            // Servers were started and none came up (the program cannot be
+            // run that way here): stop waiting for one.
+            if (next == TNext::StartServer && !ServerWindowSeen && SecondsSince(start) > NoServerSeconds) break;
             if (next == TNext::StartServer && SecondsSince(lastStart) >= ServerStartSpacing) {
                 lastStart = Clock::now();
                 StartServerProcess(ExeOrDllPath());
             }
             watch.Wait(100, wakes);
         }
-        if (!gQuit && SecondsSince(start) < StubWaitSeconds) Log("CGI server aborted");
-        data.WithdrawRequest();
+        if (gQuit || SecondsSince(start) >= StubWaitSeconds) {
+            data.WithdrawRequest(false);
+            EndStub();
+        }
+        // No server took the request: the caller serves it from its file.
+        Log("CGI server aborted");
+        if (data.WithdrawRequest(true) && FileExists(ctx.RequestFileName)) return false;
     } catch (const std::exception& e) {
         Log(e.what());
     } catch (...) {

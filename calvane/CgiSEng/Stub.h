@@ -16,16 +16,19 @@ namespace calvane {
 constexpr int StubWaitSeconds = 180;
 
 // Waits until the resident server has answered the calling thread's
-// submitted request, relays the answer and ends the process; never returns.
+// submitted request, relays the answer and ends the process.
 //  - The server's marker tells whether a server lives. A waiting request
 //    whose server is gone (it retired, or was never started) gets a server
 //    started for it; a request that a now dead server had claimed ends
-//    without an answer.
+//    without an answer (it is never run twice).
 //  - A request whose record vanished before the server claimed it is
 //    submitted again (at most a few times).
 //  - SIGTERM, SIGINT or SIGHUP, or three minutes without an answer, end the
 //    wait; the stub then withdraws its request and writes nothing.
-[[noreturn]] void WaitForServerAnswer();
+// Returns (false) only when no server took the request: no server came up,
+// or the request could not be submitted again. The request is then
+// withdrawn but its request file kept, so that the caller can serve it.
+bool WaitForServerAnswer();
 
 // Copies the answer file to Out, adding a Content-Length line where the
 // header has none (see AnswerHead), then deletes it. Raises when the answer

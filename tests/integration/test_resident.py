@@ -168,6 +168,15 @@ class Faults(unittest.TestCase):
                 self.assertEqual(len({f["pid"] for _, f in answers}), 1)
                 self.assertEqual(site.client_files(), [])
 
+    def test_a_server_that_never_comes_up(self):
+        with Site("lighttpd", "ServerMode", env={"CALVANE_PROBE_NO_SERVER": "1"}) as site:
+            started = time.monotonic()
+            status, fields = site.ask("alone")
+            self.assertEqual((status, fields["echo"], fields["count"]), (200, "alone", "1"))
+            self.assertLess(time.monotonic() - started, 25)
+            self.assertIn("Request served without the resident server", site.web.cgi_log())
+            self.assertEqual(site.client_files(), [])
+
     def test_handoff_directory_that_cannot_be_used(self):
         # A file where the directory belongs, or a link to a directory
         # elsewhere: the requests are served in their own processes.

@@ -66,6 +66,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A server that cannot start (as when the program cannot run that way
+    // on a site): the stubs must serve their requests themselves.
+    if (argc == 2 && std::string(argv[1]) == "START_SERVER" && std::getenv("CALVANE_PROBE_NO_SERVER")) return 1;
     Application.Initialize(argc, argv);
     Application.CreateForm<TProbeForm>(ProgramFormFile());
     Application.Run();
