@@ -109,24 +109,8 @@ class Site:
         data = urllib.parse.urlencode(q)
         return self.get(method="POST", body=data) if post else self.get(query=data)
 
-    def server_pids(self):
-        """Process ids of the resident servers of this site's program."""
-        pids = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    argv = f.read().split(b"\0")
-            except OSError:
-                continue
-            if len(argv) >= 2 and argv[1] == b"START_SERVER" and argv[0].decode(errors="replace").startswith(self.cgi_bin):
-                pids.append(int(entry))
-        return pids
-
-    def stub_pids(self):
-        """Process ids of the program's processes that are not servers."""
-        pids = []
+    def _processes(self):
+        """(pid, argv) of the running processes of this site's program."""
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -136,9 +120,16 @@ class Site:
                     argv = f.read().split(b"\0")
             except OSError:
                 continue
-            if exe.startswith(self.cgi_bin) and b"START_SERVER" not in argv:
-                pids.append(int(entry))
-        return pids
+            if exe.startswith(self.cgi_bin):
+                yield int(entry), argv
+
+    def server_pids(self):
+        """Process ids of the resident servers of this site's program."""
+        return [pid for pid, argv in self._processes() if argv[1:2] == [b"START_SERVER"]]
+
+    def stub_pids(self):
+        """Process ids of the program's processes that are not servers."""
+        return [pid for pid, argv in self._processes() if b"START_SERVER" not in argv]
 
     def kill_servers(self):
         for pid in self.server_pids():
