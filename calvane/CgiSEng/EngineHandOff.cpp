@@ -106,15 +106,18 @@ bool TCGIStdEngine::ClaimAndDispatch() {
     TServerData* data = CgiStdContext().ServerData;
     if (!data) return false;
     TServerRequestEntry entry;
-    if (!data->ClaimNextRequest(entry, RetireRequested)) {
+    const TEntryServer& other = OtherKindServer();
+    const auto accepts = [&other](const std::string& Name) { return IsStdRequestName(Name) || other; };
+    if (!data->ClaimNextRequest(entry, RetireRequested, accepts)) {
         if (RetireRequested()) gRetiring = true;
         return false;
     }
     const std::string name = EntryName(entry);
-    // A stub that died (or gave up) no longer holds its request file:
-    // nobody would read the answer.
-    if (ClientHoldsRequestFile(name)) ProcessClientRequest(name);
-    else data->FinishRequest(name);
+    // A stub that died (or gave up) no longer holds its request file (or
+    // profile): nobody would read the answer.
+    if (!ClientHoldsRequestFile(name)) data->FinishRequest(name);
+    else if (IsStdRequestName(name)) ProcessClientRequest(name);
+    else other(name);
     return true;
 }
 

@@ -45,13 +45,25 @@ size_t ParseRequestVariables(const std::string& Data, TStringList& Lines) {
 
 // ---- request threads -------------------------------------------------------------
 
-TCGIRequestThread::TCGIRequestThread(const std::string& RequestFileName) : FRequestFileName(RequestFileName) {
+TCGIRequestThread::TCGIRequestThread(const std::string& RequestFileName, TBody Body)
+    : FRequestFileName(RequestFileName), FBody(std::move(Body)) {
     ++RunningRequestThreads;
 }
 
 TCGIRequestThread::~TCGIRequestThread() { --RunningRequestThreads; }
 
 void TCGIRequestThread::Execute() {
+    if (FBody) {
+        try {
+            FBody(*this);
+        } catch (...) {
+        }
+        return;
+    }
+    RunStdRequest();
+}
+
+void TCGIRequestThread::RunStdRequest() {
     TCgiStdContext& ctx = CgiStdContext();
     TServerData data;
     ctx.CurrentCgiThread = this;
@@ -73,6 +85,13 @@ void TCGIRequestThread::Execute() {
     ctx.ServerData = nullptr;
     ctx.CurrentCgiThread = nullptr;
 }
+
+namespace {
+TEntryServer gOtherKindServer;
+}
+
+void SetOtherKindServer(TEntryServer Serve) { gOtherKindServer = std::move(Serve); }
+const TEntryServer& OtherKindServer() { return gOtherKindServer; }
 
 // ---- start and end ---------------------------------------------------------------
 

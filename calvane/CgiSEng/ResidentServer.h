@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include <calvane/Framework/Framework.h>
@@ -11,11 +12,14 @@ namespace calvane {
 
 class TCGIStdEngine;
 
-// Runs one handed-over request on a thread of its own (ServerThreadMode),
-// with the engine ServerEngine; frees itself when done.
+// Runs one handed-over request on a thread of its own (ServerThreadMode);
+// frees itself when done. Without a Body it runs a standard CGI request
+// with the engine ServerEngine; an engine of another interface passes its
+// own.
 class TCGIRequestThread : public TThread, public TObject {
 public:
-    explicit TCGIRequestThread(const std::string& RequestFileName);
+    using TBody = std::function<void(TCGIRequestThread& Thread)>;
+    explicit TCGIRequestThread(const std::string& RequestFileName, TBody Body = {});
     ~TCGIRequestThread() override;
     const std::string& RequestFileName() const { return FRequestFileName; }
 
@@ -23,8 +27,18 @@ protected:
     void Execute() override;
 
 private:
+    void RunStdRequest();
     std::string FRequestFileName;
+    TBody FBody;
 };
+
+// The resident server serves the requests of other interfaces (Windows CGI)
+// from the same status file: their engine registers here how to serve a
+// claimed entry (in ServerMode on the calling thread, or on a request
+// thread), and the server's tick then claims such entries too.
+using TEntryServer = std::function<void(const std::string& Name)>;
+void SetOtherKindServer(TEntryServer Serve);
+const TEntryServer& OtherKindServer();
 
 // Request threads that have not finished yet.
 extern std::atomic<int> RunningRequestThreads;

@@ -31,22 +31,6 @@ TServerRole DecideServerRole(const TServerRoleInputs& In) {
     return server ? TServerRole::ResidentServer : TServerRole::PlainCgi;
 }
 
-void EndUnsupportedRole(const std::string& Message) {
-    std::string program = ExtractFileName(Application.ParamStr(0));
-    if (program.empty()) program = "calvane";
-    const std::string line = program + ": " + Message + "\n";
-    // Straight to the descriptor: nothing else of the process is set up yet.
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    std::exit(EXIT_FAILURE);
-}
-
 namespace {
 
 // Where a resident server has run, hand the request over at once; a stale

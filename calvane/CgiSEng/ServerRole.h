@@ -61,8 +61,4 @@ TServerRole DecideServerRole(const TServerRoleInputs& In);
 // A plain CGI process where no server ever ran pays one stat call for it.
 void InitializeServerRole();
 
-// Ends the process with Message on standard error and a non-zero exit code;
-// used where a start takes a path that this build does not provide.
-[[noreturn]] void EndUnsupportedRole(const std::string& Message);
-
 }  // namespace calvane

@@ -195,6 +195,7 @@ TServerData::~TServerData() {
         }
     }
     if (FRequestFd >= 0) ::close(FRequestFd);
+    if (FHeldFd >= 0) ::close(FHeldFd);
 }
 
 namespace {
@@ -267,19 +268,29 @@ bool TServerData::WriteRequestFile() {
 
 bool TServerData::SubmitRequest() {
     if (GetEnvVar("SERVER_SOFTWARE").empty() || InWindowsCgi()) return false;
+    if (!FileExists(StatusFileName()) || !WriteRequestFile()) return false;
+    return SubmitEntry(FRequestFile);
+}
+
+bool TServerData::SubmitEntry(const std::string& Name) {
     const std::string status = StatusFileName();
-    if (!FileExists(status) || !WriteRequestFile()) return false;
+    if (Name.size() > MaxRequestNameLength || !FileExists(status)) return false;
     TServerRequestEntry entry;
     entry.State = rsWaiting;
     entry.Time = Now();
-    const std::string& name = FRequestFile;
-    SetEntryName(entry, name);
+    SetEntryName(entry, Name);
     TLockedStatusFile file;
     if (file.OpenWithin(status, false, TStatusBudgets::Submit) != TLockedStatusFile::orOpened) return false;
     file.Append(entry);
     file.Touch();
-    RequestName = name;
+    RequestName = Name;
     return true;
+}
+
+void TServerData::HoldClientFile(const std::string& Path) {
+    if (FHeldFd >= 0) return;
+    FHeldFd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (FHeldFd >= 0) flock(FHeldFd, LOCK_SH);
 }
 
 int TServerData::RequestState() {
@@ -340,7 +351,7 @@ void TServerData::StartServer() {
         for (const TServerRequestEntry& e : file.Records()) {
             const std::string name = EntryName(e);
             const bool std = IsStdRequestName(name);
-            if (e.State == rsWaiting && (!std || ClientHoldsRequestFile(name))) {
+            if (e.State == rsWaiting && ClientHoldsRequestFile(name)) {
                 kept.push_back(e);
                 keep.push_back(name);
             } else if (std) {
@@ -360,7 +371,8 @@ void TServerData::StartServer() {
     DeleteLeftoverClientFiles(keep, 180.0);
 }
 
-bool TServerData::ClaimNextRequest(TServerRequestEntry& Entry, const std::function<bool()>& StopClaiming) {
+bool TServerData::ClaimNextRequest(TServerRequestEntry& Entry, const std::function<bool()>& StopClaiming,
+                                   const std::function<bool(const std::string& Name)>& Accepts) {
     TLockedStatusFile file;
     if (file.OpenWithin(StatusFileName(), false, TStatusBudgets::Claim) != TLockedStatusFile::orOpened) return false;
     // Asked while the file is held: a stub that asks the server to retire
@@ -368,7 +380,8 @@ bool TServerData::ClaimNextRequest(TServerRequestEntry& Entry, const std::functi
     if (StopClaiming && StopClaiming()) return false;
     std::vector<TServerRequestEntry> records = file.Records();
     for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].State != rsWaiting || !IsStdRequestName(EntryName(records[i]))) continue;
+        const std::string name = EntryName(records[i]);
+        if (records[i].State != rsWaiting || !(Accepts ? Accepts(name) : IsStdRequestName(name))) continue;
         Entry = records[i];
         records[i].State = rsClaimed;
         file.WriteRecord(i, records[i]);
@@ -392,6 +405,7 @@ void TServerData::FinishRequest(const std::string& Name) {
         file.Touch();
     }
     file.Close();
+    if (!IsStdRequestName(Name)) return;
     // Nobody would relay or delete the answer of a stub that has gone.
     if (!ClientHoldsRequestFile(Name)) DeleteFile(AnswerFileName(Name));
     DeleteFile(Name);

@@ -97,6 +97,13 @@ public:
     // needed). False without SERVER_SOFTWARE, under Windows CGI, without a
     // status file, or when the status file stayed busy.
     bool SubmitRequest();
+    // Appends a waiting record named Name (a Windows CGI stub hands over its
+    // profile path this way; it writes no request file). False without a
+    // status file, when it stayed busy, or when Name does not fit a record.
+    bool SubmitEntry(const std::string& Name);
+    // Holds a shared lock on Path (never deleting it) while this object
+    // lives: the server's sign that the stub still waits.
+    void HoldClientFile(const std::string& Path);
     // stWaiting, stClaimed, stFinished (no record of ours), stNoStatusFile
     // or stStatusBusy.
     int RequestState();
@@ -112,18 +119,23 @@ public:
     // stubs stay; records that a dead server claimed, records of dead stubs
     // and leftover client files go.
     void StartServer();
-    // Claims the first waiting standard CGI request (other kinds of entries
-    // are left for their engine). StopClaiming, asked while the status file
-    // is held, makes it claim nothing. False when nothing was claimed.
-    bool ClaimNextRequest(TServerRequestEntry& Entry, const std::function<bool()>& StopClaiming = {});
-    // Removes every record of Name, deletes the request file (and the answer
-    // file when its stub is gone) and releases the thread's RequestVariables.
+    // Claims the first waiting entry that Accepts (by default: standard
+    // CGI requests only; entries of a kind that no engine serves here stay
+    // waiting). StopClaiming, asked while the status file is held, makes it
+    // claim nothing. False when nothing was claimed.
+    bool ClaimNextRequest(TServerRequestEntry& Entry, const std::function<bool()>& StopClaiming = {},
+                          const std::function<bool(const std::string& Name)>& Accepts = {});
+    // Removes every record of Name and releases the thread's
+    // RequestVariables. For a standard CGI request it also deletes the
+    // request file (and the answer file when its stub is gone); other kinds
+    // of entries name the web server's files, which stay.
     void FinishRequest(const std::string& Name);
     // Deletes the status file when no record is left in it.
     bool RemoveStatusFileIfIdle();
 
 private:
     int FRequestFd = -1;
+    int FHeldFd = -1;  // HoldClientFile's lock
     std::string FRequestFile;  // the request file this stub wrote
     int64_t FBodyOffset = 0;
 };

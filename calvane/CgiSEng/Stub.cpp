@@ -1,6 +1,7 @@
 #include "Stub.h"
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <sys/inotify.h>
 
@@ -95,7 +96,9 @@ void RetireStaleServer(const TServerMarkerInfo& Marker) {
     if (Marker.Program != installed) RequestRetire(Marker.Pid);
 }
 
-bool HandOverRequest(TServerData& Data) {
+bool HandOverRequest(TServerData& Data) { return HandOverRequest([&Data] { return Data.SubmitRequest(); }); }
+
+bool HandOverRequest(const std::function<bool()>& Submit) {
     const std::string dir = HandOffDirectory();
     if (!HandOffDirectoryUsable(dir)) {
         Log("Hand-off directory " + dir + " is not a private directory of this user");
@@ -107,24 +110,37 @@ bool HandOverRequest(TServerData& Data) {
     }
     const TServerMarkerInfo marker = ReadServerMarker();
     RetireStaleServer(marker);
-    if (!Data.SubmitRequest()) return false;
+    if (!Submit()) return false;
     if (!marker.Present) StartServerProcess(ExeOrDllPath());
     return true;
 }
 
 bool WaitForServerAnswer() {
     TCgiStdContext& ctx = CgiStdContext();
-    TServerData& data = *ctx.ServerData;
+    TStubRequest request;
+    request.Data = ctx.ServerData;
+    request.Name = ctx.RequestFileName;
+    request.Answer = AnswerFileName(ctx.RequestFileName);
+    request.Out = ctx.OutStream.get();
+    return WaitForServerAnswer(request);
+}
+
+bool WaitForServerAnswer(const TStubRequest& Request) {
+    TServerData& data = *Request.Data;
+    const std::string& answer = Request.Answer;
+    const bool relays = !answer.empty();
     CatchQuitSignals();
-    const std::string answer = AnswerFileName(ctx.RequestFileName);
-    const std::string ownName = ExtractFileName(ctx.RequestFileName);
+    const std::string ownName = ExtractFileName(Request.Name);
     const std::string markerName = ExtractFileName(ServerMarkerFileName());
     const std::string statusName = ExtractFileName(StatusFileName());
-    // The server deletes the request file as the last step of a request; a
-    // server that ends closes its marker file. (Not every write of the
-    // status file: stubs open it for writing on every look.)
-    TDirWatch watch(HandOffDirectory(), IN_DELETE | IN_CLOSE_WRITE);
+    // The server deletes a request file as the last step of its request; a
+    // server that ends closes its marker file. Not every write of the
+    // status file: stubs open it for writing on every look; but a profile
+    // is never deleted, so a Windows CGI stub looks whenever the records
+    // change.
+    TDirWatch watch(HandOffDirectory(), IN_DELETE | IN_CLOSE_WRITE | (relays ? 0 : IN_MODIFY));
     const auto wakes = [&](const std::string& Name, uint32_t Event) {
+        if (Event & IN_MODIFY) return Name == statusName;
         return (Event & IN_DELETE) ? Name == ownName || Name == statusName : Name == markerName;
     };
     const Clock::time_point start = Clock::now();
@@ -142,24 +158,25 @@ bool WaitForServerAnswer() {
                 marker = ReadServerMarker();
             }
             ServerWindowSeen = ServerWindowSeen || marker.Present;
-            const bool answered = (state == stFinished || state == stNoStatusFile) && FileExists(answer);
+            // Without an answer file to relay, a vanished record means done.
+            const bool answered = (state == stFinished || state == stNoStatusFile) && (!relays || FileExists(answer));
             const TNext next = Decide(state, marker.Present, answered);
             if (next == TNext::Relay) {
-                RelayAnswer(answer, *ctx.OutStream);
+                if (relays) RelayAnswer(answer, *Request.Out);
                 EndStub();
             }
             if (next == TNext::Abort) {
                 // The server died while it served this request; what it
                 // wrote of the answer is of no use.
                 data.DropRequestFile();
-                DeleteFile(answer);
+                if (relays) DeleteFile(answer);
                 EndStub();
             }
             if (next == TNext::Resubmit) {
                 // Still ours (the server deletes it once it has run it): the
                 // record was lost before anybody claimed it.
-                if (resubmissions++ >= MaxResubmissions || !FileExists(ctx.RequestFileName) ||
-                    !EnsureStatusFile() || !data.SubmitRequest())
+                if (resubmissions++ >= MaxResubmissions || !FileExists(Request.Name) || !EnsureStatusFile() ||
+                    !data.SubmitEntry(Request.Name))
                     break;
                 continue;
             }
@@ -178,7 +195,7 @@ bool WaitForServerAnswer() {
         }
         // No server took the request: the caller serves it from its file.
         Log("CGI server aborted");
-        if (data.WithdrawRequest(true) && FileExists(ctx.RequestFileName)) return false;
+        if (data.WithdrawRequest(true) && FileExists(Request.Name)) return false;
     } catch (const std::exception& e) {
         Log(e.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 // waits for the answer and relays it to standard output.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <calvane/Framework/Framework.h>
@@ -30,6 +31,19 @@ constexpr int StubWaitSeconds = 180;
 // withdrawn but its request file kept, so that the caller can serve it.
 bool WaitForServerAnswer();
 
+// What a waiting stub handed over.
+struct TStubRequest {
+    TServerData* Data = nullptr;
+    // The record's name: a standard CGI stub's request file, or a Windows
+    // CGI stub's profile (which the server reads and never deletes).
+    std::string Name;
+    // The answer file to relay to Out; empty for Windows CGI, whose server
+    // writes the web server's output file itself.
+    std::string Answer;
+    TStream* Out = nullptr;
+};
+bool WaitForServerAnswer(const TStubRequest& Request);
+
 // Copies the answer file to Out, adding a Content-Length line where the
 // header has none (see AnswerHead), then deletes it. Raises when the answer
 // file cannot be opened exclusively.
@@ -47,5 +61,8 @@ void RetireStaleServer(const TServerMarkerInfo& Marker);
 // directory is not writable, the request file name does not fit a record,
 // the status file stayed busy); the caller then serves it itself.
 bool HandOverRequest(TServerData& Data);
+// The same with another way to submit (a Windows CGI stub submits its
+// profile's path).
+bool HandOverRequest(const std::function<bool()>& Submit);
 
 }  // namespace calvane

@@ -35,16 +35,17 @@ void StartUp() {
                         AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") == std::string::npos);
     const int args = Application.ParamCount();
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
-    // A process without arguments would be the resident server. That mode
-    // is not offered: no server starts and no request is handed over, and
-    // the engine such a process creates ends it with a message.
-    gIsServerInstance = args == 0;
+    // Started without arguments (by hand), or by a stub with START_SERVER
+    // and an environment of its own: the resident server.
+    gIsServerInstance = args == 0 || (Application.ParamStr(1) == "START_SERVER" &&
+                                      GetEnvVar("SERVER_SOFTWARE").empty() && GetEnvVar("GATEWAY_INTERFACE").empty());
 }
 
 void Initialization() {
     if (gInitCount++ != 0) return;
     RegisterClass("TCGIWinEngine", &TCGIWinEngine::StaticClassInfo);
     StartUp();
+    SubmitAtStartUp();
 }
 
 void Finalization() {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include <calvane/CgiSEng/ServerRole.h>
+#include <calvane/CgiSEng/ResidentServer.h>
 
 namespace calvane {
 
@@ -13,10 +13,6 @@ thread_local WinCgiRequestContext tWinContext;
 
 // Output goes to the file in pieces of at most this many bytes.
 constexpr size_t kWritePiece = 1024;
-
-const char* const kNoResidentServer =
-    "started under Windows CGI without arguments, so this process would be the resident server, which this "
-    "build does not provide. Pass the profile file as the first argument.";
 
 }  // namespace
 
@@ -60,10 +56,13 @@ TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequest
     engine->FStandalone = Standalone;
     engine->FAutoTerminate = CgiAutoTerminate;
     engine->FCGIMode = Standalone ? ServerMode : CGIMode;
-    // A process started without arguments is the resident server, whose
-    // requests the standard CGI engine serves; Windows CGI requests are not
-    // handed over to it in this build.
-    if (CgiWEngUnit::IsServerInstance()) return engine;
+    // The resident server: the standard CGI engine's tick claims the
+    // handed-over profiles too and passes them here. Each request makes the
+    // engine current on its own thread.
+    if (CgiWEngUnit::IsServerInstance()) {
+        SetOtherKindServer([engine](const std::string& Name) { engine->ProcessClientRequest(Name); });
+        return engine;
+    }
     SetCurrentHttpEngine(engine);
     engine->ProcessClientRequest(AddSystemDrive(Application.ParamStr(1)));
     return engine;
@@ -73,14 +72,11 @@ void TCGIWinEngine::ProcessClientRequest(const std::string& ProfilePath) {
     WinCgiRequestContext& ctx = tWinContext;
     ctx.ProfileFileName = ProfilePath;
     ctx.FormData.clear();
-    // The server modes hand the profile to a resident server, which this
-    // build does not provide; serving the request here instead would hide
-    // the misconfiguration until the server modes exist.
-    if (CgiWEngUnit::IsServerInstance()) EndUnsupportedRole(kNoResidentServer);
-    if (FCGIMode != NormalMode)
-        EndUnsupportedRole(
-            "CGIMode is ServerMode or ServerThreadMode, which hands requests to a resident server; this "
-            "build does not provide one. Set CGIMode to NormalMode.");
+    if (CgiWEngUnit::IsServerInstance()) {
+        ServeHandedOver(ProfilePath);
+        return;
+    }
+    if (FCGIMode != NormalMode) TryHandOver(ProfilePath);  // ends the process once handed over
     ExecuteRequest();
     if (FAutoTerminate) TerminateCgi();
 }

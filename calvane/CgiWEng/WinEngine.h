@@ -51,9 +51,9 @@ public:
     // engine and, in a process started with a profile path, serves that
     // request before returning (ending the process when CgiAutoTerminate
     // holds). SessionName is accepted and not used. Standalone forces
-    // ServerMode. A process that would hand its request to a resident server
-    // (CGIMode other than NormalMode) or be one (no arguments) ends with a
-    // message on standard error: this build has no resident server.
+    // ServerMode. In the resident server it serves the Windows CGI requests
+    // that stubs hand over (see ProcessClientRequest) without becoming the
+    // current engine.
     static TCGIWinEngine* CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,
                                        TExecRequestEvent OnExecRequest, TLastExecRequestEvent OnLastExecRequest,
                                        TRequestErrorEvent OnRequestError, bool AutoHttpHeader,
@@ -99,11 +99,21 @@ public:
     // One raw form-field value from the query string (GET) or from the
     // profile's form sections; NotAvailable when absent or unreadable.
     std::string ReadVariable(const std::string& Name);
-    // Serves the request that the profile file ProfilePath describes (in
-    // NormalMode; the server modes end the process, see CreateEngine).
+    // Serves the request that the profile file ProfilePath describes:
+    //  - in NormalMode in this process;
+    //  - in a server mode by handing the profile's path to the resident
+    //    server (started when none lives), which writes the output file
+    //    itself; this process ends once it is done, writing nothing. A
+    //    request that cannot be handed over, or that no server took, is
+    //    served in this process.
+    //  - in the resident server (a handed-over profile): in ServerMode on the
+    //    calling thread, in ServerThreadMode on a TCGIRequestThread.
     void ProcessClientRequest(const std::string& ProfilePath);
 
 private:
+    void TryHandOver(const std::string& ProfilePath);
+    void ServeHandedOver(const std::string& ProfilePath);
+    void RunRequestThread(TObject* Thread, const std::string& ProfilePath);
     void RaiseEvents();
     void WriteOut(const void* Buffer, size_t Count);
     bool FindServerKey(const std::string& Key, std::string& Value);
@@ -123,7 +133,9 @@ TDateTime ServerStartTime();
 // loaded as a library, or started by a standard CGI server (SERVER_SOFTWARE
 // set and CGI_VERSION without "WIN").
 bool NotWinCgiEnvironment();
-// True when the program was started without command-line arguments.
+// True when the program was started without command-line arguments, or
+// with the single argument START_SERVER outside a web server's environment
+// (the resident server).
 bool IsServerInstance();
 // The engine CreateEngine built last (nullptr once it is freed).
 TCGIWinEngine* ServerEngine();
@@ -133,6 +145,10 @@ void SetServerEngine(TCGIWinEngine* Engine);
 // argument. Initialization runs it once; hosts and tests may run it again
 // after changing either.
 void StartUp();
+// A Windows CGI stub where a resident server has run: hands its profile
+// over at once and, once the server is done, ends the process (before the
+// application creates its forms). Returns when no server took the request.
+void SubmitAtStartUp();
 }  // namespace CgiWEngUnit
 
 }  // namespace calvane

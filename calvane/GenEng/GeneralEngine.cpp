@@ -67,7 +67,8 @@ void TGeneralHttpEngine::Loaded() {
                                                  standalone);
         FStdEngine->FreeNotification(this);
     }
-    if (!CurrentHttpEngine() || standalone) {
+    // The resident server serves both interfaces from one status file.
+    if (!CurrentHttpEngine() || standalone || calvane::IsServerInstance) {
         FWinEngine = TCGIWinEngine::CreateEngine(Owner(), FOnFirstExecRequest, FOnExecRequest, FOnLastExecRequest,
                                                  FOnRequestError, FAutoHttpHeader, FAutoContentType, FAutoReadInput,
                                                  FAutoReadLimit, FSessionName, FTempDir, FCgiAutoTerminate, FCGIMode,

@@ -118,36 +118,38 @@ TEST_F(CreateEngineTest, StaysPassiveUnderStandardCgi) {
     EXPECT_FALSE(passive->OnExecRequest());
 }
 
-// The resident server and the stubs that hand requests to it are not part of
-// this build: such a process ends with a message instead of serving the
-// request itself or living on with nothing to serve.
-TEST_F(CreateEngineTest, ServerRolesEndTheProcessWithAMessage) {
+// A stub in a server mode whose hand-off directory cannot be used (here a
+// file stands where it belongs) serves the request itself and says so in
+// the request log. (The hand-over itself runs under real processes in the
+// integration tests.)
+TEST_F(CreateEngineTest, ServerModesServeHereWhenTheHandOffDirectoryIsUnusable) {
     WriteProfile("[CGI]\nRequest Method=GET\n[System]\nOutput File=@DIR@/request.out\n");
+    WriteFile(Dir + "/Temp", "not a directory");
     const struct {
         const char* What;
-        std::vector<std::string> Args;
         TCGIMode Mode;
         bool Standalone;
-        const char* Message;
     } cases[] = {
-        {"ServerThreadMode stub", {"prog", ProfilePath}, ServerThreadMode, false, "Set CGIMode to NormalMode"},
-        {"Standalone forces ServerMode", {"prog", ProfilePath}, NormalMode, true, "Set CGIMode to NormalMode"},
+        {"ServerThreadMode stub", ServerThreadMode, false},
+        {"Standalone forces ServerMode", NormalMode, true},
     };
     for (const auto& c : cases) {
+        std::filesystem::remove(OutputPath);
         const TCGIMode mode = c.Mode;
         const bool standalone = c.Standalone;
         // Started by a server that speaks Windows CGI, as the unit sees it.
         const childproc::Result r = childproc::Run(
-            {"SERVER_SOFTWARE=Srv/1", "CGI_VERSION=CGI/1.3a (Win)"}, "", c.Args, [&](int argc, char** argv) {
+            {"SERVER_SOFTWARE=Srv/1", "CGI_VERSION=CGI/1.3a (Win)", "CGI_LOG_DIR=" + Dir}, "",
+            {"prog", ProfilePath}, [&](int argc, char** argv) {
+                SetExeOrDllPath(Dir + "/prog");
                 Application.SetParams(std::vector<std::string>(argv, argv + argc));
                 CgiWEngUnit::StartUp();
                 Create(mode, standalone);
             });
-        EXPECT_NE(r.ExitCode, 0) << c.What;
-        EXPECT_NE(r.ExitCode, childproc::kBodyReturned) << c.What;
-        EXPECT_EQ(r.Err.rfind("prog: ", 0), 0u) << c.What << ": " << r.Err;
-        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.What << ": " << r.Err;
-        EXPECT_FALSE(std::filesystem::exists(OutputPath)) << c.What;
+        EXPECT_EQ(r.ExitCode, childproc::kBodyReturned) << c.What;
+        EXPECT_EQ(Output(), "content-type:text/plain\r\n\r\n<x>") << c.What;
+        EXPECT_NE(ReadFile(Dir + "/prog.Log").find("Request served without the resident server"), std::string::npos)
+            << c.What;
     }
 }
 

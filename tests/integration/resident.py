@@ -151,3 +151,30 @@ class Site:
                 return True
             time.sleep(0.05)
         return predicate()
+
+
+def win_cgi_request(site, work_dir, echo, sleep=None, lifetime=None, timeout=60):
+    """Runs the site's program as a Windows CGI server would: with a 1.3a
+    profile as its argument. Returns (exit code, standard output, the
+    fields of the output file)."""
+    profile = os.path.join(work_dir, echo + ".ini")
+    output = os.path.join(work_dir, echo + ".out")
+    query = "echo=" + urllib.parse.quote(echo) + ("&sleep=%d" % sleep if sleep else "")
+    with open(profile, "w", newline="") as f:
+        f.write("[CGI]\r\nRequest Protocol=HTTP/1.0\r\nRequest Method=GET\r\nQuery String=%s\r\n"
+                "CGI Version=CGI/1.3a (Win)\r\nExecutable Path=/cgi-win/probe.exe\r\n"
+                "[System]\r\nOutput File=%s\r\n" % (query, output))
+    env = {"PATH": "/usr/bin:/bin", "CGI_VERSION": "CGI/1.3a (Win)", "CGI_LOG_DIR": site.web.cgi_log_dir}
+    if lifetime is not None:
+        env["CALVANE_SERVER_LIFETIME"] = str(lifetime)
+    import subprocess
+    proc = subprocess.run([site.installed, profile], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=timeout, cwd=site.cgi_bin)
+    fields = {}
+    if os.path.exists(output):
+        with open(output, "rb") as f:
+            for line in f.read().decode("latin-1").splitlines():
+                if "=" in line:
+                    k, v = line.split("=", 1)
+                    fields[k] = v
+    return proc.returncode, proc.stdout, fields
