@@ -144,6 +144,15 @@ class Site:
             return []
         return sorted(n for n in os.listdir(self.handoff_dir) if "_C_" in n)
 
+    def record_states(self):
+        """The states of the status file's records (0 waiting, 1 claimed)."""
+        try:
+            with open(os.path.join(self.handoff_dir, self.web.installed_name(self.program) + "_S"), "rb") as f:
+                data = f.read()
+        except OSError:
+            return []
+        return [data[i] for i in range(0, len(data) - len(data) % 268, 268)]
+
     def wait_until(self, predicate, timeout=10.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

@@ -104,8 +104,7 @@ class Faults(unittest.TestCase):
             [server] = site.server_pids()
             started = time.monotonic()
             thread, result = self.in_background(lambda: site.ask("slow", sleep=3000))
-            self.assertTrue(site.wait_until(lambda: site.stub_pids()))
-            time.sleep(0.3)  # let the server claim it and start sleeping
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1]))
             os.kill(server, signal.SIGKILL)
             thread.join(30)
             self.assertLess(time.monotonic() - started, 20)
@@ -120,7 +119,7 @@ class Faults(unittest.TestCase):
         with Site("lighttpd", "ServerMode") as site:
             self.assertEqual(site.ask("warm")[0], 200)
             thread, result = self.in_background(lambda: site.ask("slow", sleep=1500))
-            self.assertTrue(site.wait_until(lambda: site.stub_pids()))
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1]))
             for pid in site.stub_pids():
                 os.kill(pid, signal.SIGKILL)
             thread.join(30)
@@ -134,9 +133,9 @@ class Faults(unittest.TestCase):
             self.assertEqual(site.ask("warm")[0], 200)
             busy, _ = self.in_background(lambda: site.ask("busy", sleep=1500))
             self.assertTrue(site.wait_until(lambda: len(site.stub_pids()) == 1))
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1]))
             waiting, result = self.in_background(lambda: site.ask("waiting"))
-            self.assertTrue(site.wait_until(lambda: len(site.stub_pids()) == 2))
-            time.sleep(0.2)
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1, 0]))
             newest = max(site.stub_pids())
             os.kill(newest, signal.SIGTERM)
             waiting.join(30)

@@ -56,15 +56,13 @@ class WinCgiResident(unittest.TestCase):
     def test_server_killed_in_the_middle_of_a_request(self):
         import signal
         import threading
-        import time
         with Site("lighttpd", "ServerMode") as site:
             self.assertEqual(win_cgi_request(site, self.work, "warm")[0], 0)
             [server] = site.server_pids()
             result = {}
             t = threading.Thread(target=lambda: result.update(r=win_cgi_request(site, self.work, "slow", sleep=2000)))
             t.start()
-            self.assertTrue(site.wait_until(lambda: site.stub_pids()))
-            time.sleep(0.3)
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1]))
             os.kill(server, signal.SIGKILL)
             t.join(30)
             self.assertEqual(result["r"][1], b"")
