@@ -64,6 +64,20 @@ TNext Decide(int State, bool ServerAlive, bool AnswerExists) {
     }
 }
 
+// The request's state and the server's marker. The state first: a record
+// still claimed when the marker is found gone afterwards was claimed by a
+// server that has died, or finished by one that retired in between (a
+// second look tells which).
+int LookAtRequest(TServerData& Data, TServerMarkerInfo& Marker) {
+    int state = Data.RequestState();
+    Marker = ReadServerMarker();
+    if (state == stClaimed && !Marker.Present) {
+        state = Data.RequestState();
+        Marker = ReadServerMarker();
+    }
+    return state;
+}
+
 [[noreturn]] void EndStub() {
     TerminateCgi();
     std::exit(ExitCode);  // only reached when loaded as a library
@@ -148,15 +162,8 @@ bool WaitForServerAnswer(const TStubRequest& Request) {
     int resubmissions = 0;
     try {
         while (!gQuit && SecondsSince(start) < StubWaitSeconds) {
-            // The state first: a record still claimed when the marker is
-            // found gone afterwards was claimed by a server that has died.
-            int state = data.RequestState();
-            TServerMarkerInfo marker = ReadServerMarker();
-            if (state == stClaimed && !marker.Present) {
-                // Or the server finished it and retired in between.
-                state = data.RequestState();
-                marker = ReadServerMarker();
-            }
+            TServerMarkerInfo marker;
+            const int state = LookAtRequest(data, marker);
             ServerWindowSeen = ServerWindowSeen || marker.Present;
             // Without an answer file to relay, a vanished record means done.
             const bool answered = (state == stFinished || state == stNoStatusFile) && (!relays || FileExists(answer));
