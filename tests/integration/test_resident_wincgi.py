@@ -70,6 +70,34 @@ class WinCgiResident(unittest.TestCase):
             self.assertEqual((code, fields["echo"]), (0, "after"))
             self.assertNotEqual(int(fields["pid"]), server)
 
+    def test_stub_told_to_quit_withdraws_its_request(self):
+        import signal
+        import threading
+        with Site("lighttpd", "ServerMode") as site:
+            self.assertEqual(win_cgi_request(site, self.work, "warm")[0], 0)
+            busy = threading.Thread(target=lambda: win_cgi_request(site, self.work, "busy", sleep=1500))
+            busy.start()
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1]))
+            result = {}
+            waiting = threading.Thread(target=lambda: result.update(r=win_cgi_request(site, self.work, "waiting")))
+            waiting.start()
+            self.assertTrue(site.wait_until(lambda: site.record_states() == [1, 0]))
+            os.kill(max(site.stub_pids()), signal.SIGTERM)
+            waiting.join(30)
+            busy.join(30)
+            self.assertEqual(result["r"][1], b"")
+            self.assertNotIn("echo", result["r"][2], "the withdrawn request never ran")
+            self.assertEqual(win_cgi_request(site, self.work, "after")[2]["count"], "3")
+
+    def test_handoff_directory_that_cannot_be_used(self):
+        with Site("lighttpd", "ServerMode") as site:
+            with open(site.handoff_dir, "w") as f:
+                f.write("not a directory")
+            answers = [win_cgi_request(site, self.work, "x%d" % i) for i in range(2)]
+            self.assertEqual([(c, f["count"]) for c, _, f in answers], [(0, "1"), (0, "1")])
+            self.assertEqual(site.server_pids(), [])
+            self.assertIn("Request served without the resident server", site.web.cgi_log())
+
 
 if __name__ == "__main__":
     unittest.main()
