@@ -33,18 +33,9 @@ TServerRole DecideServerRole(const TServerRoleInputs& In) {
 
 namespace {
 
-// Where a resident server has run, hand the request over at once; a stale
-// status file (no server, no heartbeat for 30 s) is removed instead.
+// Where a resident server has run, hand the request over at once.
 void SubmitAtStartUp(TServerData& Data) {
-    const std::string status = ExistingStatusFileName();
-    if (!FileExists(status)) return;
-    const TServerMarkerInfo marker = ReadServerMarker();
-    if (!marker.Present && StatusFileStale(status)) {
-        TLockedStatusFile file;
-        if (file.Open(status, false) == TLockedStatusFile::orOpened) file.Unlink();
-        return;
-    }
-    RetireStaleServer(marker);
+    if (!ServerQueueAtStartUp()) return;
     // Returns only when no server took the request: the application then
     // starts and serves it itself (see TCGIStdEngine::ProcessClientRequest).
     if (Data.SubmitRequest()) WaitForServerAnswer();

@@ -110,6 +110,19 @@ void RetireStaleServer(const TServerMarkerInfo& Marker) {
     if (Marker.Program != installed) RequestRetire(Marker.Pid);
 }
 
+bool ServerQueueAtStartUp() {
+    const std::string status = ExistingStatusFileName();
+    if (!FileExists(status)) return false;
+    const TServerMarkerInfo marker = ReadServerMarker();
+    if (!marker.Present && StatusFileStale(status)) {
+        TLockedStatusFile file;
+        if (file.Open(status, false) == TLockedStatusFile::orOpened) file.Unlink();
+        return false;
+    }
+    RetireStaleServer(marker);
+    return true;
+}
+
 bool HandOverRequest(TServerData& Data) { return HandOverRequest([&Data] { return Data.SubmitRequest(); }); }
 
 bool HandOverRequest(const std::function<bool()>& Submit) {

@@ -55,6 +55,13 @@ void RelayAnswer(const std::string& AnswerFile, TStream& Out);
 // claims it.
 void RetireStaleServer(const TServerMarkerInfo& Marker);
 
+// A stub's first look, before the application creates its forms: true
+// when a resident server has run here and its status file is there to
+// submit to. A stale status file without a live server (no heartbeat for
+// 30 s) is deleted instead; a server that runs stale code is asked to retire.
+// A plain CGI process where no server ever ran pays one stat call for it.
+bool ServerQueueAtStartUp();
+
 // The stub's hand-over from the engine (no server answered at start-up):
 // makes the status file, submits the request and starts a server if none
 // lives. False when the request cannot be handed over (the hand-off

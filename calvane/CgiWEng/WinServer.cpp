@@ -42,16 +42,8 @@ namespace CgiWEngUnit {
 
 void SubmitAtStartUp() {
     if (NotWinCgiEnvironment() || IsServerInstance() || Application.ParamCount() < 1) return;
+    if (!ServerQueueAtStartUp()) return;
     const std::string profile = CurrentWinCgiContext().ProfileFileName;
-    const std::string status = ExistingStatusFileName();
-    if (!FileExists(status)) return;
-    const TServerMarkerInfo marker = ReadServerMarker();
-    if (!marker.Present && StatusFileStale(status)) {
-        TLockedStatusFile file;
-        if (file.Open(status, false) == TLockedStatusFile::orOpened) file.Unlink();
-        return;
-    }
-    RetireStaleServer(marker);
     gHandOverTried = true;
     if (StubData(profile).SubmitEntry(profile)) WaitForServer(profile);
 }
