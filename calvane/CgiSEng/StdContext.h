@@ -5,6 +5,7 @@
 #include <string>
 
 #include <calvane/Framework/Framework.h>
+#include <calvane/HttpEng/FormIndex.h>
 
 namespace calvane {
 
@@ -26,6 +27,8 @@ struct TCgiStdContext {
     std::unique_ptr<TStringList> RequestVariables;
     // The raw form data of the running request (query string or body).
     std::string FormData;
+    // Answers the form-variable lookups over FormData; reset with it.
+    TFormLookup FormLookup;
     // Body bytes taken from InStream so far in the running request.
     int64_t InputRead = 0;
     std::string ClientId;

@@ -111,7 +111,7 @@ void TCGIStdEngine::InitRequest() {
     std::string data;
     tStdContext.InputRead = 0;
     ReadStdin(data);
-    tStdContext.FormData = data;
+    SetFormData(std::move(data));
     if (FFirstRequest && OnFirstExecRequest()) {
         FFirstRequest = false;
         OnFirstExecRequest()(this);
@@ -140,12 +140,23 @@ void TCGIStdEngine::ReadStdin(std::string& Data) {
         ReadMultiPartFormData(Data);
         return;
     }
-    // Exactly length bytes, or what arrived before the input ended; the
-    // text ends at the first NUL byte.
-    std::string body(static_cast<size_t>(length), '\0');
-    const int32_t got = ReadBinary(&body[0], length);
-    body.resize(static_cast<size_t>(got));
-    Data = CutAtNul(body);
+    Data = ReadBody(length);
+}
+
+// Exactly Length bytes, or what arrived before the input ended, read once
+// into the string that keeps them; the text ends at the first NUL byte.
+std::string TCGIStdEngine::ReadBody(int32_t Length) {
+    std::string body(static_cast<size_t>(Length), '\0');
+    body.resize(static_cast<size_t>(ReadBinary(&body[0], Length)));
+    const size_t nul = body.find('\0');
+    if (nul != std::string::npos) body.resize(nul);
+    return body;
+}
+
+// The form data of the running request, and the lookups over it.
+void TCGIStdEngine::SetFormData(std::string Data) {
+    tStdContext.FormData = std::move(Data);
+    tStdContext.FormLookup.Reset();
 }
 
 void TCGIStdEngine::ExitRequest() {
@@ -231,7 +242,7 @@ std::string TCGIStdEngine::ServerVar(const std::string& Name) {
 }
 
 std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& Default) {
-    return URLParseString(Name, tStdContext.FormData, Default);
+    return tStdContext.FormLookup.Values(Name, tStdContext.FormData, Default);
 }
 
 std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() { return GetFormVarNames(tStdContext.FormData); }

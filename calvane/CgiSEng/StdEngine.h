@@ -98,6 +98,8 @@ public:
     TStream* GetOutStream();
 
 private:
+    std::string ReadBody(int32_t Length);
+    void SetFormData(std::string Data);
     void DiscardUnreadBody();
     void StartServing();
     void TryHandOver();

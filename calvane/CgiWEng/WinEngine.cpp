@@ -85,6 +85,7 @@ void TCGIWinEngine::InitRequest() {
     WinCgiRequestContext& ctx = tWinContext;
     ctx.OutStream.reset();
     ctx.InStream.reset();
+    ResetFormLookups(ctx);
     ctx.ProfileReader = std::make_unique<TCGIIniFile>(ctx.ProfileFileName);
     ctx.OutputFileName = ctx.ProfileReader->ReadValue("System", "OUTPUT FILE", std::string());
     if (ctx.OutputFileName.empty()) return;
@@ -124,6 +125,7 @@ void TCGIWinEngine::ExitRequest() {
     ctx.OutStream.reset();
     ctx.InStream.reset();
     ctx.ProfileReader.reset();
+    ResetFormLookups(ctx);
 }
 
 TObject* TCGIWinEngine::GetCurrentCgiThread() { return tWinContext.CurrentCgiThread; }

@@ -24,11 +24,19 @@ struct WinCgiRequestContext {
     // Form data in URL-encoded form; when not empty it is the source of the
     // form fields instead of the profile's form sections.
     std::string FormData;
+    // The query string, read from the profile on first use in a request,
+    // and the form-variable lookups over it or over FormData.
+    std::string QueryText;
+    bool QueryTextRead = false;
+    TFormLookup FormLookup;
     TObject* CurrentCgiThread = nullptr;   // the request thread serving this request
     std::unique_ptr<TObject> ServerData;   // the resident server's hand-off record
 };
 // The calling thread's Windows CGI request state.
 WinCgiRequestContext& CurrentWinCgiContext();
+// Forgets the cached query string and the lookups over the form data: a
+// new request (or its end) makes them stale.
+void ResetFormLookups(WinCgiRequestContext& Context);
 
 // Completes a path that the profile or the command line supplies. Windows
 // prefixes the system drive to a path without one; POSIX paths have no
@@ -117,6 +125,8 @@ private:
     void RaiseEvents();
     void WriteOut(const void* Buffer, size_t Count);
     bool FindServerKey(const std::string& Key, std::string& Value);
+    const std::string& RequestQuery();
+    std::string LookupFormData(const std::string& Name, const std::string& Data, const std::string& Default);
     std::string ReadFormHuge(const std::string& Entry);
 
     bool FStandalone = false;

@@ -126,8 +126,31 @@ std::string TCGIWinEngine::ReadFormHuge(const std::string& Entry) {
     return type.compare(0, 33, "APPLICATION/X-WWW-FORM-URLENCODED") == 0 ? URLDecode(raw) : raw;
 }
 
+void ResetFormLookups(WinCgiRequestContext& Context) {
+    Context.QueryText.clear();
+    Context.QueryTextRead = false;
+    Context.FormLookup.Reset();
+}
+
+// The profile does not change during a request, so its query string is
+// read once and the lookups over it can be indexed.
+const std::string& TCGIWinEngine::RequestQuery() {
+    WinCgiRequestContext& ctx = CurrentWinCgiContext();
+    if (!ctx.QueryTextRead) {
+        ctx.QueryText = GetQueryString();
+        ctx.QueryTextRead = true;
+    }
+    return ctx.QueryText;
+}
+
+// URLParseString over Data, answered by the request's form lookup.
+std::string TCGIWinEngine::LookupFormData(const std::string& Name, const std::string& Data,
+                                          const std::string& Default) {
+    return CurrentWinCgiContext().FormLookup.Values(Name, Data, Default);
+}
+
 std::string TCGIWinEngine::ReadVariable(const std::string& Name) {
-    if (GetRequestMethod() == "GET") return URLParseString(Name, GetQueryString(), NotAvailable);
+    if (GetRequestMethod() == "GET") return LookupFormData(Name, RequestQuery(), NotAvailable);
     const TCGIIniFile* reader = CurrentWinCgiContext().ProfileReader.get();
     if (!reader) return NotAvailable;
     for (const char* section : {"Form Literal", "Form File"}) {
@@ -143,8 +166,8 @@ std::string TCGIWinEngine::ReadVariable(const std::string& Name) {
 
 std::string TCGIWinEngine::FormVar(const std::string& Name, const std::string& Default) {
     const std::string& formData = CurrentWinCgiContext().FormData;
-    if (!formData.empty()) return URLParseString(Name, formData, Default);
-    if (GetRequestMethod() == "GET") return URLParseString(Name, GetQueryString(), Default);
+    if (!formData.empty()) return LookupFormData(Name, formData, Default);
+    if (GetRequestMethod() == "GET") return LookupFormData(Name, RequestQuery(), Default);
     std::string result = ReadVariable(Name);
     if (result == NotAvailable) return Default;
     // Further values are in NAME_1, NAME_2, ...; the first gap ends them.

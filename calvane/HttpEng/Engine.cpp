@@ -226,15 +226,23 @@ std::unique_ptr<TStringList> THttpEngine::GetFormVarNames(const std::string& Dat
 
 std::string THttpEngine::ServerVariable(const std::string& Name) { return ServerVar(Name); }
 
+namespace {
+// The sentinel as the default of FormVar, made once rather than per lookup.
+const std::string& NotAvailableText() {
+    static const std::string text = NotAvailable;
+    return text;
+}
+}  // namespace
+
 std::string THttpEngine::FormVariable(const std::string& Name) {
-    std::string v = FormVar(Name, NotAvailable);
+    std::string v = FormVar(Name, NotAvailableText());
     const size_t cr = v.find('\r');
     if (cr != std::string::npos) v.resize(cr);
     return v;
 }
 
 std::unique_ptr<TStringList> THttpEngine::FormMultiLineVariable(const std::string& Name) {
-    std::unique_ptr<TStringList> lines = SplitString(FormVar(Name, NotAvailable));
+    std::unique_ptr<TStringList> lines = SplitString(FormVar(Name, NotAvailableText()));
     while (lines->Count() > 1 && Trim((*lines)[lines->Count() - 1]).empty()) lines->Delete(lines->Count() - 1);
     return lines;
 }

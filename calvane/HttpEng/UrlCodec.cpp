@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine.h"
+#include "FormPairs.h"
 
 // Form data comes straight from the network, so every function here works in
 // one forward pass over its input (no recursion, no rescanning) and accepts
@@ -12,92 +13,117 @@ namespace calvane {
 
 namespace {
 
-int HexValue(unsigned char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    return -1;
-}
-
-// The bytes that decoding treats specially: "+", "%" and NUL.
-inline bool IsSpecial(char C) { return C == '+' || C == '%' || C == '\0'; }
-
-// Decodes [B, E) into Out (replacing its content). The decoded text ends at
-// its first NUL byte, whether the NUL was literal or came from "%00".
-// Decoding never lengthens text, so the output is written in place into a
-// buffer of the input's size.
-void DecodeInto(const char* B, const char* E, std::string& Out) {
-    Out.resize(static_cast<size_t>(E - B));
-    char* const first = &Out[0];
-    char* o = first;
-    const char* p = B;
-    while (p < E) {
-        // Runs of ordinary bytes are copied without further tests.
-        while (p < E && !IsSpecial(*p)) *o++ = *p++;
-        if (p == E) break;
-        char c = *p++;
-        if (c == '+') {
-            c = ' ';
-        } else if (c == '%' && E - p > 1) {
-            const int hi = HexValue(static_cast<unsigned char>(p[0]));
-            const int lo = HexValue(static_cast<unsigned char>(p[1]));
-            if (hi >= 0 && lo >= 0) {
-                c = static_cast<char>(hi * 16 + lo);
-                p += 2;
-            }
+// Tables for decoding, one lookup per byte: the value of a hexadecimal
+// digit (or 16 for any other byte), and what a byte stands for outside an
+// escape ("+" a blank, every other byte itself).
+struct TDecodeTables {
+    unsigned char Hex[256];
+    unsigned char Plain[256];
+    constexpr TDecodeTables() : Hex(), Plain() {
+        for (int c = 0; c < 256; ++c) {
+            Hex[c] = static_cast<unsigned char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : 16);
+            Plain[c] = static_cast<unsigned char>(c == '+' ? ' ' : c);
         }
-        if (c == '\0') break;
-        *o++ = c;
     }
-    Out.resize(static_cast<size_t>(o - first));
+};
+constexpr TDecodeTables kDecode;
+
+// Calls OnMatch with the raw value of each pair whose decoded, upper-cased,
+// trimmed key equals Wanted (a LookupName), until OnMatch returns false.
+template <class F>
+void ForEachMatch(const std::string& Wanted, const std::string& Data, F&& OnMatch) {
+    std::string key;
+    formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
+                          [&](const char* KeyB, const char* KeyE, const char* ValB, const char* ValE) {
+                              // Decoding and trimming never lengthen a key, so a
+                              // raw key shorter than the wanted name cannot match
+                              // and is not decoded.
+                              if (static_cast<size_t>(KeyE - KeyB) < Wanted.size()) return true;
+                              formdata::DecodeInto(KeyB, KeyE, key);
+                              formdata::UpperTrimInPlace(key);
+                              return key != Wanted || OnMatch(ValB, ValE);
+                          });
 }
 
-// Upper-cases Text in place and trims it, without reallocating.
+std::string DecodeTrim(const char* B, const char* E) {
+    std::string v;
+    formdata::DecodeInto(B, E, v);
+    TrimInPlace(v);
+    return v;
+}
+
+}  // namespace
+
+namespace formdata {
+
+// Decoding never lengthens text, so the output is written in place into a
+// buffer of the input's size, from the given offset of Out on. Form data
+// mixes escapes and plain bytes at random, so the main loop chooses between
+// them without branches (a mispredicted branch per escape would cost more
+// than the decoding); only the last two bytes, which cannot start an
+// escape, take the plain path.
+size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
+    Out.resize(At + static_cast<size_t>(E - B));
+    char* const first = &Out[At];
+    char* o = first;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
+    const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
+    bool ended = false;  // a NUL (literal or "%00") ends the text
+    while (end - p > 2) {
+        const unsigned hi = kDecode.Hex[p[1]], lo = kDecode.Hex[p[2]];
+        const bool escape = (p[0] == '%') & (hi < 16) & (lo < 16);
+        const unsigned char c = escape ? static_cast<unsigned char>(hi * 16 + lo) : kDecode.Plain[p[0]];
+        if (c == 0) {
+            ended = true;
+            break;
+        }
+        *o++ = static_cast<char>(c);
+        p += escape ? 3 : 1;
+    }
+    for (; !ended && p < end && *p; ++p) *o++ = static_cast<char>(kDecode.Plain[*p]);
+    const size_t length = static_cast<size_t>(o - first);
+    Out.resize(At + length);
+    return length;
+}
+
+void DecodeInto(const char* B, const char* E, std::string& Out) { DecodeAt(B, E, Out, 0); }
+
 void UpperTrimInPlace(std::string& Text) {
     TrimInPlace(Text);
     for (char& c : Text) c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
 }
 
-// Walks the name=value pairs of form data the way the parsers see them: the
-// key runs from the cursor to the next "=", the value from there to the next
-// "&" (the data is treated as if one "&" were appended). A segment without
-// "=" therefore becomes part of the following key. For each pair whose
-// decoded, upper-cased, trimmed key equals the upper-cased, trimmed Name,
-// OnMatch receives the raw value bytes and returns whether to go on.
-template <class F>
-void ForEachMatch(const std::string& Name, const std::string& Data, F&& OnMatch) {
-    const std::string wanted = Trim(AnsiUpperCase(Name));
-    const char* p = Data.data();
-    const char* const end = p + Data.size();
-    std::string key;
-    while (p < end) {
-        const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
-        if (!eq) return;
-        const char* amp = static_cast<const char*>(std::memchr(eq + 1, '&', static_cast<size_t>(end - eq - 1)));
-        if (!amp) amp = end;  // the appended "&"
-        // Decoding and trimming never lengthen a key, so a raw key shorter
-        // than the wanted name cannot match and is not decoded.
-        if (static_cast<size_t>(eq - p) >= wanted.size()) {
-            DecodeInto(p, eq, key);
-            UpperTrimInPlace(key);
-            if (key == wanted && !OnMatch(eq + 1, amp)) return;
-        }
-        if (amp == end) return;
-        p = amp + 1;
+void TValueJoiner::Add(const char* B, const char* E) {
+    // Each value is decoded straight into the result and trimmed there.
+    size_t at = FResult.size();
+    if (FFound) {
+        FResult += "\r\n";
+        at += 2;
     }
+    DecodeAt(B, E, FResult, at);
+    size_t first = at, last = FResult.size();
+    while (first < last && static_cast<unsigned char>(FResult[first]) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(FResult[last - 1]) <= 32) --last;
+    FResult.resize(last);
+    FResult.erase(at, first - at);
+    if (!FFound || FResult.compare(at, std::string::npos, NotAvailable) != 0) FKeep = FResult.size();
+    FFound = true;
 }
 
-std::string DecodeTrim(const char* B, const char* E) {
-    std::string v;
-    DecodeInto(B, E, v);
-    return Trim(v);
+std::string TValueJoiner::Result(const std::string& Default) {
+    if (!FFound) return Default;
+    FResult.resize(FKeep);
+    return std::move(FResult);
 }
 
-}  // namespace
+}  // namespace formdata
 
 std::string URLDecode(const std::string& S) {
     std::string out;
-    DecodeInto(S.data(), S.data() + S.size(), out);
+    formdata::DecodeInto(S.data(), S.data() + S.size(), out);
     return out;
 }
 
@@ -121,29 +147,17 @@ std::string URLEncode(const std::string& S) {
 }
 
 std::string URLParseString(const std::string& Name, const std::string& Data, const std::string& Default) {
-    // All values in order, joined by CR LF. A later value equal to the
-    // missing-value sentinel is indistinguishable from "no further value",
-    // so sentinel values at the tail of the list are dropped (the first
-    // value is always kept); sentinels between real values stay.
-    std::string result;
-    bool found = false;
-    size_t keep = 0;  // length of result up to its last value that counts
-    ForEachMatch(Name, Data, [&](const char* B, const char* E) {
-        const std::string v = DecodeTrim(B, E);
-        if (found) result += "\r\n";
-        result += v;
-        if (!found || v != NotAvailable) keep = result.size();
-        found = true;
+    formdata::TValueJoiner values;
+    ForEachMatch(formdata::LookupName(Name), Data, [&](const char* B, const char* E) {
+        values.Add(B, E);
         return true;
     });
-    if (!found) return Default;
-    result.resize(keep);
-    return result;
+    return values.Result(Default);
 }
 
 std::string URLParseQueryString(const std::string& Name, const std::string& Data) {
     std::string result = NotAvailable;
-    ForEachMatch(Name, Data, [&](const char* B, const char* E) {
+    ForEachMatch(formdata::LookupName(Name), Data, [&](const char* B, const char* E) {
         result = DecodeTrim(B, E);
         return false;
     });
@@ -178,7 +192,7 @@ std::unique_ptr<TStringList> GetFormVarNames(const std::string& Data) {
         if (!amp) amp = end;
         const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(amp - p)));
         if (eq) {
-            DecodeInto(p, eq, name);
+            formdata::DecodeInto(p, eq, name);
             // Only direct repeats are dropped; the previous name starts
             // empty, so leading empty names are dropped too.
             if (name != previous) {

@@ -182,6 +182,48 @@ TEST(StdEngineRequest, LastRequestEventOnlyInNormalMode) {
     ServerEngine = nullptr;
 }
 
+// Every lookup of a request gives the scanning parser's answer, whether it
+// is the first (a scan) or a later one (from the index), and a second
+// request with a body of the same length is never answered from the first
+// request's index.
+TEST(StdEngineRequest, FormLookupsMatchTheParserAcrossRequests) {
+    auto body = [](char Value) {
+        std::string s;
+        for (int i = 0; i < 80; ++i) s += (i ? "&f" : "f") + std::to_string(i % 50) + "=" + Value + "%0D%0A+" + Value;
+        return s;
+    };
+    const std::string first = body('x'), second = body('y');
+    ASSERT_EQ(first.size(), second.size());
+    EnvGuard env;
+    env.Unset("SERVER_SOFTWARE");
+    env.Set("CONTENT_LENGTH", std::to_string(first.size()).c_str());
+    env.Set("CONTENT_TYPE", "application/x-www-form-urlencoded");
+    MemoryStreams streams(first + second);
+    TComponent owner(nullptr);
+    std::string data;
+    auto check = [&](TObject*) {
+        data = CgiStdContext().FormData;
+        const struct {
+            std::string Name;
+            int Lines;  // two values of two lines each, one value, absent
+        } cases[] = {{"f0", 4}, {"F7", 4}, {" f49 ", 2}, {"f50", 1}, {"", 1}};
+        for (const auto& c : cases) {
+            const std::string all = URLParseString(c.Name, data, NotAvailable);
+            EXPECT_EQ(FormVar(c.Name, "<none>"), URLParseString(c.Name, data, "<none>")) << c.Name;
+            EXPECT_EQ(FormVariable(c.Name), all.substr(0, all.find('\r'))) << c.Name;
+            EXPECT_EQ(FormMultiLineVariable(c.Name)->Count(), c.Lines) << c.Name;
+        }
+        EXPECT_TRUE(CgiStdContext().FormLookup.Indexed());
+    };
+    TCGIStdEngine* e = TCGIStdEngine::CreateEngine(&owner, nullptr, check, nullptr, nullptr, false, "text/html", true,
+                                                   10000, "", "", false, NormalMode, false);
+    e->ExecuteRequest();
+    EXPECT_EQ(data, first);
+    e->ExecuteRequest();
+    EXPECT_EQ(data, second);
+    ServerEngine = nullptr;
+}
+
 TEST(StdEngineRequest, EngineFromAFormFileRaisesNoFirstRequestEvent) {
     // Such an engine starts with every added field zero, FirstRequest too.
     MemoryStreams streams("");

@@ -408,3 +408,24 @@ TEST_F(WinCgiTest, RequestFilesThatCannotBeOpenedEndTheRequestBeforeAnyEvent) {
     }
     EXPECT_EQ(ReadFile(victim), "keep");
 }
+
+// The query string of a GET request is indexed once per request; every
+// lookup still gives the scanning parser's answer, and the next request's
+// profile (same length, other values) is never answered from the old index.
+TEST_F(WinCgiTest, RepeatedLookupsOfAGetRequestMatchTheParser) {
+    for (const char* values : {"x", "y"}) {
+        std::string query;
+        for (int i = 0; i < 60; ++i)
+            query += (i ? "&f" : "f") + std::to_string(i % 40) + "=+" + values + std::to_string(i) + "%0D%0Az+";
+        WriteProfile("[CGI]\nRequest Method=GET\nQuery String=" + query +
+                     "\n[System]\nOutput File=@DIR@/request.out\n");
+        Run([&](TObject*) {
+            for (const std::string name : {"f0", "F1", " f39 ", "f40", "f"}) {
+                EXPECT_EQ(Engine->FormVar(name, "<none>"), URLParseString(name, query, "<none>")) << name;
+                EXPECT_EQ(Engine->ReadVariable(name), URLParseString(name, query, NotAvailable)) << name;
+                EXPECT_EQ(Engine->FormVariable(name), FormVariable(name));
+            }
+            EXPECT_TRUE(CurrentWinCgiContext().FormLookup.Indexed());
+        });
+    }
+}
