@@ -7,6 +7,8 @@
 #include <calvane/Framework/Framework.h>
 #include <calvane/HttpEng/FormIndex.h>
 
+#include "OutputBuffer.h"
+
 namespace calvane {
 
 class TServerData;  // the hand-off bookkeeping of a stub or resident server
@@ -20,6 +22,9 @@ struct TCgiStdContext {
     std::string RequestFileName;
     // Where the response bytes go: standard output in a plain CGI process.
     std::unique_ptr<TStream> OutStream;
+    // Gathers a request's output for OutStream (declared after it, so it
+    // is released first and can still write what it holds).
+    TOutputBuffer Output{OutStream};
     // Where the request body comes from: standard input in a plain CGI process.
     std::unique_ptr<TStream> InStream;
     // NAME=VALUE lines of a handed-over request; none in a plain CGI

@@ -110,8 +110,20 @@ void TCGIStdEngine::InitRequest() {
     // earlier request on this thread.
     std::string data;
     tStdContext.InputRead = 0;
+    tStdContext.Output.Begin();
     ReadStdin(data);
     SetFormData(std::move(data));
+    try {
+        RaiseEvents();
+    } catch (...) {
+        // What the request wrote so far goes out even when an exception
+        // ends the process before the request's end.
+        tStdContext.Output.Flush();
+        throw;
+    }
+}
+
+void TCGIStdEngine::RaiseEvents() {
     if (FFirstRequest && OnFirstExecRequest()) {
         FFirstRequest = false;
         OnFirstExecRequest()(this);
@@ -162,6 +174,7 @@ void TCGIStdEngine::SetFormData(std::string Data) {
 void TCGIStdEngine::ExitRequest() {
     THttpEngine::ExitRequest();
     if (!IsServerInstance) DiscardUnreadBody();
+    EndOutput();
     if (!FAutoTerminate) return;
     try {
         tStdContext.OutStream.reset();
@@ -179,8 +192,18 @@ TStream* TCGIStdEngine::GetOutStream() { return tStdContext.OutStream.get(); }
 
 // ---- output and input ------------------------------------------------------------
 
-void TCGIStdEngine::WriteOut(const void* Buffer, int32_t Count) {
-    if (Count > 0 && tStdContext.OutStream) tStdContext.OutStream->WriteBuffer(Buffer, Count);
+void TCGIStdEngine::WriteOut(const void* Buffer, int32_t Count) { tStdContext.Output.Write(Buffer, Count); }
+
+void TCGIStdEngine::FlushOutput() { tStdContext.Output.Flush(); }
+
+// The request's output leaves in one write at its end, after the unread
+// body was drained. A client that went away meanwhile changes nothing for
+// the finished request.
+void TCGIStdEngine::EndOutput() {
+    try {
+        tStdContext.Output.End();
+    } catch (const std::exception&) {
+    }
 }
 
 void TCGIStdEngine::StartHttpHeader() {

@@ -51,12 +51,16 @@ public:
     TObject* GetCurrentCgiThread() override;
     void StartHttpHeader() override;
     // Output without a stream (outside a request, or after ExitRequest
-    // released the streams) is dropped.
+    // released the streams) is dropped. During a request the output is
+    // gathered and written in one piece when the request ends (or when it
+    // outgrows the buffer, or at FlushOutput).
     void Put(const std::string& Text) override;
     void PutBinary(const void* Buffer, int32_t Count) override;
     // Reads until Count bytes arrived or the input ends; 0 without a stream.
     int32_t ReadBinary(void* Buffer, int32_t Count) override;
     void TerminateHttpHeader() override;
+    // Writes the output that the request has gathered so far.
+    void FlushOutput() override;
     // The environment variable (or the handed-over variable) for a generic
     // name such as "QUERY STRING"; "" when missing.
     std::string ServerVar(const std::string& Name) override;
@@ -98,6 +102,8 @@ public:
     TStream* GetOutStream();
 
 private:
+    void RaiseEvents();
+    void EndOutput();
     std::string ReadBody(int32_t Length);
     void SetFormData(std::string Data);
     void DiscardUnreadBody();

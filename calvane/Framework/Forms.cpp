@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <unistd.h>
 
@@ -29,13 +30,26 @@ struct ClassEntry {
 };
 
 std::vector<ClassEntry>& ClassList() {
-    static auto* l = new std::vector<ClassEntry>();  // never destroyed: see Finalize
+    static auto* l = [] {  // never destroyed: see Finalize
+        auto* list = new std::vector<ClassEntry>();
+        list->reserve(32);  // the library's own classes without regrowing
+        return list;
+    }();
     return *l;
+}
+
+// Class names compare without letter case. Registration runs at every
+// program start, so the names are compared in place, without copies.
+bool SameClassName(const char* A, const char* B, size_t BLength) {
+    for (size_t i = 0; i < BLength; ++i)
+        if (!A[i] || AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
+            return false;
+    return A[BLength] == '\0';
 }
 
 void AddClass(const ClassEntry& Entry) {
     for (ClassEntry& e : ClassList())
-        if (AnsiSameText(e.Name, Entry.Name)) {
+        if (SameClassName(e.Name, Entry.Name, std::strlen(Entry.Name))) {
             e = Entry;
             return;
         }
@@ -295,7 +309,7 @@ void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get
 const TClassInfo* FindClass(const std::string& Name) {
     RegisterFrameworkClasses();
     for (ClassEntry& e : ClassList()) {
-        if (!AnsiSameText(e.Name, Name)) continue;
+        if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
         if (!e.Info) e.Info = &e.Get();
         return e.Info;
     }

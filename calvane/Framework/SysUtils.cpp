@@ -84,8 +84,12 @@ unsigned char AnsiUpperChar(unsigned char C) { return kUpper[C]; }
 
 std::string AnsiUpperCase(const std::string& S) {
     std::string r(S);
-    for (char& c : r) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+    AnsiUpperCaseInPlace(r);
     return r;
+}
+
+void AnsiUpperCaseInPlace(std::string& S) {
+    for (char& c : S) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
 }
 
 int AnsiCompareText(const std::string& A, const std::string& B) {

@@ -49,6 +49,8 @@ std::string IntToStr(int64_t Value);
 // 0x20), 0x9A->0x8A, 0x9C->0x8C, 0x9E->0x8E, 0xFF->0x9F; all else unchanged.
 unsigned char AnsiUpperChar(unsigned char C);
 std::string AnsiUpperCase(const std::string& S);
+// The same, changing S itself.
+void AnsiUpperCaseInPlace(std::string& S);
 // Case-insensitive comparison under AnsiUpperChar: <0, 0, >0.
 int AnsiCompareText(const std::string& A, const std::string& B);
 bool AnsiSameText(const std::string& A, const std::string& B);

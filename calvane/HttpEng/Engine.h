@@ -122,6 +122,10 @@ public:
     virtual void CriticalTerminate(void* Handle);
     // True when the process runs under the interface this engine serves.
     virtual bool ValidEngine() = 0;
+    // Sends what the running request has written so far to the client now,
+    // where the engine gathers output; nothing to do for engines that write
+    // through.
+    virtual void FlushOutput() {}
 
     // ---- non-virtual operations ----
     // Runs one request on the calling thread (the whole lifecycle).

@@ -18,6 +18,7 @@ void Put(const std::string& Text) { Engine().Put(Text); }
 void PutLine(const std::string& Text) { Engine().PutLine(Text); }
 void PutBinary(const void* Buffer, int32_t Count) { Engine().PutBinary(Buffer, Count); }
 void PutHttpHeader(const std::string& Name, const std::string& Value) { Engine().PutHttpHeader(Name, Value); }
+void FlushOutput() { Engine().FlushOutput(); }
 void TerminateHttpHeader() { Engine().TerminateHttpHeader(); }
 int32_t ReadBinary(void* Buffer, int32_t Count) { return Engine().ReadBinary(Buffer, Count); }
 std::string ServerVar(const std::string& Name) { return Engine().ServerVar(Name); }

@@ -12,6 +12,9 @@ void PutLine(const std::string& Text);
 void PutBinary(const void* Buffer, int32_t Count);
 void PutHttpHeader(const std::string& Name, const std::string& Value);
 void TerminateHttpHeader();
+// Sends what the request has written so far to the client now (a plain CGI
+// process otherwise sends its answer in one piece at the request's end).
+void FlushOutput();
 int32_t ReadBinary(void* Buffer, int32_t Count);
 std::string ServerVar(const std::string& Name);
 std::string FormVar(const std::string& Name, const std::string& Default);

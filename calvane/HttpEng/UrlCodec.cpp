@@ -31,6 +31,15 @@ struct TDecodeTables {
 };
 constexpr TDecodeTables kDecode;
 
+// True when decoding and trimming leave the non-empty key [B, E) as long as
+// it is: no "+", "%" or NUL inside, no blank or control byte at either end.
+bool IsPlainKey(const char* B, const char* E) {
+    if (static_cast<unsigned char>(*B) <= 32 || static_cast<unsigned char>(E[-1]) <= 32) return false;
+    for (const char* p = B; p < E; ++p)
+        if (*p == '+' || *p == '%' || *p == '\0') return false;
+    return true;
+}
+
 // Calls OnMatch with the raw value of each pair whose decoded, upper-cased,
 // trimmed key equals Wanted (a LookupName), until OnMatch returns false.
 template <class F>
@@ -38,10 +47,12 @@ void ForEachMatch(const std::string& Wanted, const std::string& Data, F&& OnMatc
     std::string key;
     formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
                           [&](const char* KeyB, const char* KeyE, const char* ValB, const char* ValE) {
-                              // Decoding and trimming never lengthen a key, so a
-                              // raw key shorter than the wanted name cannot match
-                              // and is not decoded.
-                              if (static_cast<size_t>(KeyE - KeyB) < Wanted.size()) return true;
+                              // Keys that cannot match are not decoded: decoding
+                              // and trimming never lengthen a key, and leave a
+                              // plain key's length as it is.
+                              const size_t length = static_cast<size_t>(KeyE - KeyB);
+                              if (length < Wanted.size() || (length != Wanted.size() && IsPlainKey(KeyB, KeyE)))
+                                  return true;
                               formdata::DecodeInto(KeyB, KeyE, key);
                               formdata::UpperTrimInPlace(key);
                               return key != Wanted || OnMatch(ValB, ValE);
@@ -93,7 +104,7 @@ void DecodeInto(const char* B, const char* E, std::string& Out) { DecodeAt(B, E,
 
 void UpperTrimInPlace(std::string& Text) {
     TrimInPlace(Text);
-    for (char& c : Text) c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+    AnsiUpperCaseInPlace(Text);
 }
 
 void TValueJoiner::Add(const char* B, const char* E) {
