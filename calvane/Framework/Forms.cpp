@@ -38,8 +38,7 @@ std::vector<ClassEntry>& ClassList() {
     return *l;
 }
 
-// Class names compare without letter case. Registration runs at every
-// program start, so the names are compared in place, without copies.
+// Class names compare without letter case, in place: no copies.
 bool SameClassName(const char* A, const char* B, size_t BLength) {
     for (size_t i = 0; i < BLength; ++i)
         if (!A[i] || AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
@@ -47,14 +46,11 @@ bool SameClassName(const char* A, const char* B, size_t BLength) {
     return A[BLength] == '\0';
 }
 
-void AddClass(const ClassEntry& Entry) {
-    for (ClassEntry& e : ClassList())
-        if (SameClassName(e.Name, Entry.Name, std::strlen(Entry.Name))) {
-            e = Entry;
-            return;
-        }
-    ClassList().push_back(Entry);
-}
+// Registration runs at every program start, before every request, while
+// form files look classes up rarely: registering only appends, and a lookup
+// takes the latest registration of a name (a class registered again under
+// the same name replaces the earlier one).
+void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
 
 std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
     static auto* p = new std::vector<std::pair<std::string, const TClassInfo*>>();  // never destroyed
@@ -308,7 +304,9 @@ void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get
 
 const TClassInfo* FindClass(const std::string& Name) {
     RegisterFrameworkClasses();
-    for (ClassEntry& e : ClassList()) {
+    std::vector<ClassEntry>& list = ClassList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        ClassEntry& e = *it;
         if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
         if (!e.Info) e.Info = &e.Get();
         return e.Info;

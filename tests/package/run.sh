@@ -31,10 +31,15 @@ echo "== consumer with find_package(Calvane)"
 cmake -S "$here" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-consumer" >/dev/null
 check find_package "$("$work/cmake-consumer/consumer")"
+# Programs linked against the package drop the code they never reach.
+grep -q -- '--gc-sections' "$work/cmake-consumer/CMakeFiles/consumer.dir/link.txt" ||
+    { echo "package_consumer: find_package did not pass --gc-sections" >&2; exit 1; }
 
 echo "== consumer with pkg-config"
 pcdir=$(dirname "$(find "$prefix" -name calvane.pc | head -n 1)")
 export PKG_CONFIG_PATH=$pcdir
+[[ " $(pkg-config --libs calvane) " == *" -Wl,--gc-sections "* ]] ||
+    { echo "package_consumer: pkg-config --libs lacks -Wl,--gc-sections" >&2; exit 1; }
 # shellcheck disable=SC2046  # the flags are meant to split into words
 g++ -Wall -Wextra -o "$work/pc-consumer" "$here/main.cpp" $(pkg-config --cflags --libs calvane)
 # -lcalvane picks the shared library where both are installed.
