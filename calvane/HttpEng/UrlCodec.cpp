@@ -1,5 +1,6 @@
 #include "UrlCodec.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Engine.h"
@@ -70,12 +71,33 @@ std::string DecodeTrim(const char* B, const char* E) {
 
 namespace formdata {
 
+// The bytes of a word that are "%", "+" or NUL, as their high bits. Bits
+// above the lowest set one may be wrong (borrows); the lowest is exact.
+inline uint64_t SpecialBytes(uint64_t X) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto zeroBytes = [](uint64_t Y) { return (Y - kOnes) & ~Y & kHighs; };
+    return zeroBytes(X ^ (kOnes * '%')) | zeroBytes(X ^ (kOnes * '+')) | zeroBytes(X);
+}
+
+// Decodes the byte at P (at least three bytes before End): an escape when
+// "%" and two hexadecimal digits, else the byte itself ("+" a blank).
+// Branch-free: form data mixes escapes and plain bytes at random, and a
+// mispredicted branch per escape would cost more than the decoding.
+inline unsigned char DecodeOne(const unsigned char*& P) {
+    const unsigned hi = kDecode.Hex[P[1]], lo = kDecode.Hex[P[2]];
+    const bool escape = (P[0] == '%') & (hi < 16) & (lo < 16);
+    // Masks rather than conditional expressions, which compilers may turn
+    // into branches.
+    const unsigned mask = 0u - static_cast<unsigned>(escape);
+    const unsigned c = ((hi * 16 + lo) & mask) | (kDecode.Plain[P[0]] & ~mask);
+    P += 1 + (2 & mask);
+    return static_cast<unsigned char>(c);
+}
+
 // Decoding never lengthens text, so the output is written in place into a
-// buffer of the input's size, from the given offset of Out on. Form data
-// mixes escapes and plain bytes at random, so the main loop chooses between
-// them without branches (a mispredicted branch per escape would cost more
-// than the decoding); only the last two bytes, which cannot start an
-// escape, take the plain path.
+// buffer of the input's size, from the given offset of Out on. Runs of
+// plain bytes are found and copied eight at a time; the output never runs
+// ahead of the input, so eight-byte stores stay inside the buffer.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
     Out.resize(At + static_cast<size_t>(E - B));
     char* const first = &Out[At];
@@ -83,17 +105,38 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
     bool ended = false;  // a NUL (literal or "%00") ends the text
-    while (end - p > 2) {
-        const unsigned hi = kDecode.Hex[p[1]], lo = kDecode.Hex[p[2]];
-        const bool escape = (p[0] == '%') & (hi < 16) & (lo < 16);
-        const unsigned char c = escape ? static_cast<unsigned char>(hi * 16 + lo) : kDecode.Plain[p[0]];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t special = SpecialBytes(word);
+        std::memcpy(o, &word, 8);
+        if (!special) {
+            o += 8;
+            p += 8;
+            continue;
+        }
+        const auto plain = static_cast<size_t>(__builtin_ctzll(special) / 8);
+        o += plain;
+        p += plain;
+        if (end - p <= 2) break;  // too near the end for an escape
+        const unsigned char c = DecodeOne(p);
         if (c == 0) {
             ended = true;
             break;
         }
         *o++ = static_cast<char>(c);
-        p += escape ? 3 : 1;
     }
+#endif
+    while (!ended && end - p > 2) {
+        const unsigned char c = DecodeOne(p);
+        if (c == 0) {
+            ended = true;
+            break;
+        }
+        *o++ = static_cast<char>(c);
+    }
+    // The last two bytes cannot start an escape.
     for (; !ended && p < end && *p; ++p) *o++ = static_cast<char>(kDecode.Plain[*p]);
     const size_t length = static_cast<size_t>(o - first);
     Out.resize(At + length);

@@ -2,6 +2,7 @@
 // hostile client could send.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 #include "TestSupport.h"
@@ -33,6 +34,36 @@ TEST(URLDecode, Table) {
         {"%+1", "% 1"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(URLDecode(in), out) << in;
+}
+
+// The decoder as the rules state it, one byte at a time: the reference for
+// the fast decoder over random text.
+std::string ReferenceDecode(const std::string& S) {
+    auto hex = [](char C) { return std::isxdigit(static_cast<unsigned char>(C)) != 0; };
+    std::string out;
+    for (size_t i = 0; i < S.size();) {
+        char c = S[i];
+        if (c == '%' && i + 2 < S.size() && hex(S[i + 1]) && hex(S[i + 2])) {
+            c = static_cast<char>(std::stoi(S.substr(i + 1, 2), nullptr, 16));
+            i += 3;
+        } else {
+            if (c == '+') c = ' ';
+            ++i;
+        }
+        if (c == '\0') break;
+        out += c;
+    }
+    return out;
+}
+
+TEST(URLDecode, MatchesTheByteByByteRulesOverRandomText) {
+    const std::string alphabet = std::string("%%%++aF09gG \xE9/") + std::string(1, '\0');
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s(rng() % 40, ' ');
+        for (char& c : s) c = alphabet[rng() % alphabet.size()];
+        ASSERT_EQ(URLDecode(s), ReferenceDecode(s)) << s;
+    }
 }
 
 TEST(URLEncode, Table) {
