@@ -310,10 +310,9 @@ void ReadFormFile(TComponent& Root, const std::string& FileName) {
     ReadFormText(Root, ReadFileText(FileName), FileName);
 }
 
-TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
-                               const std::function<void(TComponent&)>& Created) {
-    const Place at{FileName, std::string(), std::string()};
-    const ordered_json j = Parse(ReadFileText(FileName), at);
+namespace {
+TComponent* CreateFromTree(const ordered_json& j, const Place& at, TComponent* Owner, const TClassInfo& Base,
+                           const std::function<void(TComponent&)>& Created) {
     const TClassInfo* info = RootClass(j, at);
     if (!info) info = &Base;
     if (!info->InheritsFrom(Base) || !info->Creatable())
@@ -322,6 +321,48 @@ TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, c
     if (Created) Created(*c);
     ReadRoot(*c, j, at);
     return c.release();
+}
+}  // namespace
+
+TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
+                               const std::function<void(TComponent&)>& Created) {
+    const Place at{FileName, std::string(), std::string()};
+    return CreateFromTree(Parse(ReadFileText(FileName), at), at, Owner, Base, Created);
+}
+
+// An image is the checked form file in MessagePack: the same tree, read
+// back without parsing text. Images are made by the build from files that
+// passed the nesting check, so they nest no deeper than a file may.
+std::string CompileFormText(const std::string& Json, const std::string& FileName) {
+    const Place at{FileName, std::string(), std::string()};
+    const std::vector<std::uint8_t> bytes = ordered_json::to_msgpack(Parse(Json, at));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+ordered_json ImageTree(const TFormImage& Image, const Place& at) {
+    ordered_json j;
+    try {
+        j = ordered_json::from_msgpack(Image.Data, Image.Data + Image.Size);
+    } catch (const std::exception& e) {
+        at.Fail(std::string("not a valid form image: ") + e.what());
+    }
+    if (!j.is_object()) at.Fail("not a valid form image");
+    return j;
+}
+}  // namespace
+
+void ReadFormImage(TComponent& Root, const TFormImage& Image) {
+    const std::string name = Image.FileName ? Image.FileName : "form image";
+    const Place at{name, std::string(), std::string()};
+    ReadRoot(Root, ImageTree(Image, at), at);
+}
+
+TComponent* CreateFromFormImage(const TFormImage& Image, TComponent* Owner, const TClassInfo& Base,
+                                const std::function<void(TComponent&)>& Created) {
+    const std::string name = Image.FileName ? Image.FileName : "form image";
+    const Place at{name, std::string(), std::string()};
+    return CreateFromTree(ImageTree(Image, at), at, Owner, Base, Created);
 }
 
 std::string WriteFormText(const TComponent& Root) { return WriteComponent(Root).dump(2) + "\n"; }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -60,6 +61,26 @@ void ReadFormText(TComponent& Root, const std::string& Json, const std::string& 
 // the Exception passed on.
 TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
                                const std::function<void(TComponent&)>& Created = {});
+
+// Form images. A program that ships with its form file pays for reading
+// and parsing the JSON on every request. CompileFormText turns a form file
+// into a compact binary image once, at build time (the calvane-formc tool
+// writes it as a C++ source that defines a TFormImage, see the README); the
+// program reads the image instead, getting the same components, properties
+// and handlers as from the file, with the same errors. Form files stay
+// readable at run time as they are.
+struct TFormImage {
+    const unsigned char* Data;
+    size_t Size;
+    const char* FileName;  // the form file it was made from, for messages
+};
+// Raises Exception for text that is not a valid form file (as reading it
+// would); classes and properties are checked when the image is read.
+std::string CompileFormText(const std::string& Json, const std::string& FileName);
+void ReadFormImage(TComponent& Root, const TFormImage& Image);
+// CreateFromFormFile for an image.
+TComponent* CreateFromFormImage(const TFormImage& Image, TComponent* Owner, const TClassInfo& Base,
+                                const std::function<void(TComponent&)>& Created = {});
 
 // Writes Root and its components as a form file; only values that differ
 // from their declared default are stored.

@@ -173,6 +173,12 @@ TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
         CreateFromFormFile(FileName, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
 }
 
+TForm* TApplication::CreateFormFromImage(const TFormImage& Image) {
+    RegisterFrameworkClasses();
+    return static_cast<TForm*>(
+        CreateFromFormImage(Image, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
+}
+
 void TApplication::AddForm(TComponent* Form) {
     if (!FMainForm) FMainForm = Form;
 }

@@ -13,6 +13,8 @@
 
 namespace calvane {
 
+struct TFormImage;  // a compiled form file (FormFile.h)
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -109,6 +111,8 @@ public:
     }
     // Creates a TForm (or the class the file names) from a JSON form file.
     TForm* CreateFormFromFile(const std::string& FileName);
+    // The same from a form image compiled into the program (FormFile.h).
+    TForm* CreateFormFromImage(const TFormImage& Image);
     TComponent* MainForm() const { return FMainForm; }
 
     bool ShowMainForm() const { return FShowMainForm; }

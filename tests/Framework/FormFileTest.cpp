@@ -110,6 +110,36 @@ TEST_F(FormFileTest, RoundTripStoresOnlyNonDefaultValues) {
     EXPECT_EQ(WriteFormText(again), written);
 }
 
+}  // namespace
+
+// The shop form file, compiled into this test program by the build
+// (calvane_embed_form in tests/CMakeLists.txt).
+extern const calvane::TFormImage ShopFormImage;
+
+namespace {
+
+TEST_F(FormFileTest, ImageCompiledByTheBuildReadsAsItsFile) {
+    TTestForm fromFile(nullptr);
+    ReadFormFile(fromFile, kShop);
+    TTestForm fromImage(nullptr);
+    ReadFormImage(fromImage, ShopFormImage);
+    EXPECT_EQ(WriteFormText(fromImage), WriteFormText(fromFile));
+    // The handlers are bound as from the file.
+    auto* grid = dynamic_cast<TTestWidget*>(fromImage.FindComponent("Grid"));
+    ASSERT_NE(grid, nullptr);
+    grid->OnClick()(grid);
+    EXPECT_EQ(Clicked, grid);
+    grid->Font().OnChange()(grid);
+    EXPECT_EQ(FontChanges, 1);
+    // And through the application, as a form of its own.
+    std::unique_ptr<TForm> form(Application.CreateFormFromImage(ShopFormImage));
+    EXPECT_EQ(WriteFormText(*form), WriteFormText(fromFile));
+    // A damaged image is refused with the file's name.
+    const unsigned char junk[] = {0xc1, 0x00};
+    TTestForm bad(nullptr);
+    EXPECT_THROW(ReadFormImage(bad, {junk, sizeof junk, "shop.json"}), Exception);
+}
+
 TEST_F(FormFileTest, WriteFormFileAndReadItBack) {
     char dir[] = "/tmp/calvane-formXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -217,15 +247,26 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         TTestForm form(nullptr);
+        std::string msg;
         try {
             ReadFormText(form, c.first, "bad.json");
             ADD_FAILURE() << "no exception";
         } catch (const Exception& e) {
-            const std::string msg = e.what();
+            msg = e.what();
             EXPECT_EQ(msg.rfind("bad.json: ", 0), 0u) << msg;
             for (const std::string& part : c.second) EXPECT_NE(msg.find(part), std::string::npos) << msg;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not a calvane::Exception: " << e.what();
+        }
+        // The same file compiled into an image fails the same way: at
+        // compile time when it is no form file, else when it is read.
+        try {
+            const std::string image = CompileFormText(c.first, "bad.json");
+            TTestForm again(nullptr);
+            ReadFormImage(again, {reinterpret_cast<const unsigned char*>(image.data()), image.size(), "bad.json"});
+            ADD_FAILURE() << "no exception from the image";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), msg);
         }
     }
 }
