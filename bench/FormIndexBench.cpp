@@ -10,6 +10,8 @@
 
 #include <calvane/HttpEng/HttpEng.h>
 
+#include "FormBody.h"
+
 #ifdef CALVANE_HAVE_CGICC
 #include <cgicc/CgiInput.h>
 #include <cgicc/Cgicc.h>
@@ -19,27 +21,8 @@ namespace {
 
 using namespace calvane;
 
-// About 100 bytes per field: names "f0".."fN", values of letters with
-// blanks ("+") and escapes ("%E9", "%2C").
-std::string FormBody(int Fields) {
-    std::mt19937 rng(1);
-    std::string s;
-    s.reserve(static_cast<size_t>(Fields) * 105);
-    for (int i = 0; i < Fields; ++i) {
-        const size_t start = s.size();
-        if (i) s += '&';
-        s += "f" + std::to_string(i) + "=";
-        while (s.size() - start < 100) {
-            switch (rng() % 12) {
-                case 0: s += '+'; break;
-                case 1: s += "%E9"; break;
-                case 2: s += "%2C"; break;
-                default: s += static_cast<char>('a' + rng() % 26);
-            }
-        }
-    }
-    return s;
-}
+// About 100 bytes per field.
+std::string FormBody(int Fields) { return benchdata::FormBody(Fields, 100); }
 
 // An engine over form data in memory whose lookups work as the CGI
 // engines' do: a per-request TFormLookup over the request's form data.

@@ -7,6 +7,8 @@
 
 #include <calvane/HttpEng/HttpEng.h>
 
+#include "FormBody.h"
+
 namespace {
 
 using namespace calvane;
@@ -14,29 +16,9 @@ using namespace calvane;
 constexpr size_t kBodySize = 1 << 20;
 constexpr int kFields = 10000;
 
-// About 1 MB of URL-encoded form data in 10,000 fields: names "f0".."f9999",
-// values of letters with blanks ("+") and escapes ("%E9", "%2C").
+// About 1 MB of URL-encoded form data in 10,000 fields.
 const std::string& FormBody() {
-    static const std::string body = [] {
-        std::mt19937 rng(1);
-        const size_t perField = kBodySize / kFields;
-        std::string s;
-        s.reserve(kBodySize + 64);
-        for (int i = 0; i < kFields; ++i) {
-            const size_t start = s.size();
-            if (i) s += '&';
-            s += "f" + std::to_string(i) + "=";
-            while (s.size() - start < perField) {
-                switch (rng() % 12) {
-                    case 0: s += '+'; break;
-                    case 1: s += "%E9"; break;
-                    case 2: s += "%2C"; break;
-                    default: s += static_cast<char>('a' + rng() % 26);
-                }
-            }
-        }
-        return s;
-    }();
+    static const std::string body = benchdata::FormBody(kFields, kBodySize / kFields);
     return body;
 }
 

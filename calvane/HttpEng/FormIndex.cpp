@@ -16,7 +16,7 @@ constexpr size_t kBlockSize = 16384;
 size_t HashName(const char* Name, size_t Length) { return std::hash<std::string_view>()({Name, Length}); }
 }  // namespace
 
-TFormIndex::TFormIndex(const std::string& Data) : FSlots(kFirstSlots, TSlot{0, nullptr, 0, -1, -1}) {
+TFormIndex::TFormIndex(const std::string& Data) : FSlots(kFirstSlots, TSlot{0, -1}) {
     std::string name;
     formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
                           [&](const char* KeyB, const char* KeyE, const char* ValB, const char* ValE) {
@@ -27,29 +27,32 @@ TFormIndex::TFormIndex(const std::string& Data) : FSlots(kFirstSlots, TSlot{0, n
                           });
 }
 
-// Linear probing: the slot that holds the name, or the empty slot where it
-// belongs.
-const TFormIndex::TSlot* TFormIndex::Find(const char* Name, size_t Length, size_t Hash) const {
+TFormIndex::TSlot& TFormIndex::Find(const char* Name, size_t Length, size_t Hash) const {
     const size_t mask = FSlots.size() - 1;
+    const auto tag = static_cast<uint32_t>(Hash);
     for (size_t i = Hash & mask;; i = (i + 1) & mask) {
-        const TSlot& s = FSlots[i];
-        if (s.First < 0 || (s.Hash == Hash && s.Length == Length && std::memcmp(s.Name, Name, Length) == 0))
-            return &s;
+        TSlot& s = FSlots[i];
+        if (s.Name < 0) return s;
+        if (s.Hash != tag) continue;
+        const TName& n = FNames[static_cast<size_t>(s.Name)];
+        if (n.Length == Length && std::memcmp(n.Text, Name, Length) == 0) return s;
     }
 }
 
 void TFormIndex::Add(const std::string& Name, const char* ValueBegin, const char* ValueEnd) {
-    const auto index = static_cast<int32_t>(FValues.size());
+    const auto value = static_cast<int32_t>(FValues.size());
     FValues.push_back({ValueBegin, ValueEnd, -1});
     const size_t hash = HashName(Name.data(), Name.size());
-    auto* slot = const_cast<TSlot*>(Find(Name.data(), Name.size(), hash));
-    if (slot->First >= 0) {  // a further value of a known name
-        FValues[static_cast<size_t>(slot->Last)].Next = index;
-        slot->Last = index;
+    TSlot& slot = Find(Name.data(), Name.size(), hash);
+    if (slot.Name >= 0) {  // a further value of a known name
+        TName& n = FNames[static_cast<size_t>(slot.Name)];
+        FValues[static_cast<size_t>(n.Last)].Next = value;
+        n.Last = value;
         return;
     }
-    *slot = TSlot{hash, StoreName(Name), Name.size(), index, index};
-    if (++FUsed * 2 > FSlots.size()) Grow();
+    slot = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(FNames.size())};
+    FNames.push_back({StoreName(Name), Name.size(), value, value});
+    if (FNames.size() * 2 > FSlots.size()) Grow();
 }
 
 // Copies a name into the blocks; the copy never moves.
@@ -68,18 +71,20 @@ const char* TFormIndex::StoreName(const std::string& Name) {
 }
 
 void TFormIndex::Grow() {
-    std::vector<TSlot> old(FSlots.size() * 2, TSlot{0, nullptr, 0, -1, -1});
-    old.swap(FSlots);
-    for (const TSlot& s : old)
-        if (s.First >= 0) *const_cast<TSlot*>(Find(s.Name, s.Length, s.Hash)) = s;
+    FSlots.assign(FSlots.size() * 2, TSlot{0, -1});
+    for (size_t i = 0; i < FNames.size(); ++i) {
+        const TName& n = FNames[i];
+        const size_t hash = HashName(n.Text, n.Length);
+        Find(n.Text, n.Length, hash) = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(i)};
+    }
 }
 
 std::string TFormIndex::Values(const std::string& Name, const std::string& Default) const {
     const std::string wanted = formdata::LookupName(Name);
-    const TSlot* slot = Find(wanted.data(), wanted.size(), HashName(wanted.data(), wanted.size()));
-    if (slot->First < 0) return Default;
+    const TSlot& slot = Find(wanted.data(), wanted.size(), HashName(wanted.data(), wanted.size()));
+    if (slot.Name < 0) return Default;
     formdata::TValueJoiner values;
-    for (int32_t i = slot->First; i >= 0; i = FValues[static_cast<size_t>(i)].Next)
+    for (int32_t i = FNames[static_cast<size_t>(slot.Name)].First; i >= 0; i = FValues[static_cast<size_t>(i)].Next)
         values.Add(FValues[static_cast<size_t>(i)].Begin, FValues[static_cast<size_t>(i)].End);
     return values.Result(Default);
 }

@@ -26,21 +26,27 @@ private:
         const char* End;
         int32_t Next;  // the variable's next value, or -1
     };
-    // One slot of the open-addressing table of names; First < 0 when empty.
-    struct TSlot {
-        size_t Hash;
-        const char* Name;
+    // A variable: its name and the first and last of its values.
+    struct TName {
+        const char* Text;
         size_t Length;
         int32_t First;
         int32_t Last;
     };
-    const TSlot* Find(const char* Name, size_t Length, size_t Hash) const;
+    // A slot of the open-addressing table: part of the name's hash and the
+    // name's index, or -1 when empty. Small, so that the table stays in cache.
+    struct TSlot {
+        uint32_t Hash;
+        int32_t Name;
+    };
+    // The slot that holds the name, or the empty slot where it belongs.
+    TSlot& Find(const char* Name, size_t Length, size_t Hash) const;
     void Add(const std::string& Name, const char* ValueBegin, const char* ValueEnd);
     const char* StoreName(const std::string& Name);
     void Grow();
 
-    std::vector<TSlot> FSlots;  // a power of two, at most half full
-    size_t FUsed = 0;
+    mutable std::vector<TSlot> FSlots;  // a power of two, at most half full
+    std::vector<TName> FNames;
     std::vector<TValue> FValues;
     // The names, in blocks that never move once written.
     std::vector<std::unique_ptr<char[]>> FBlocks;
