@@ -86,6 +86,8 @@ void CheckForm(const std::string& Name, const std::string& Data) {
         FUZZ_REQUIRE(StartsWith(all, first));
     }
     URLParseQueryStringMultiLine(Name, Data);
+    // The per-request index answers exactly as the scan does.
+    FUZZ_REQUIRE(TFormIndex(Data).Values(Name, missing) == all);
 
     // Direct repeats are dropped, and with them leading empty names.
     const auto names = GetFormVarNames(Data);

@@ -35,7 +35,8 @@ TFormIndex::TSlot& TFormIndex::Find(const char* Name, size_t Length, size_t Hash
         if (s.Name < 0) return s;
         if (s.Hash != tag) continue;
         const TName& n = FNames[static_cast<size_t>(s.Name)];
-        if (n.Length == Length && std::memcmp(n.Text, Name, Length) == 0) return s;
+        // An empty name may have no storage at all.
+        if (n.Length == Length && (Length == 0 || std::memcmp(n.Text, Name, Length) == 0)) return s;
     }
 }
 
@@ -95,7 +96,7 @@ std::string TFormLookup::Values(const std::string& Name, const std::string& Data
         FData = Data.data();
         FSize = Data.size();
     }
-    if (!FIndex && ++FLookups >= 2 && Data.size() >= kIndexFrom) FIndex = std::make_unique<TFormIndex>(Data);
+    if (!FIndex && Data.size() >= kIndexFrom && ++FLookups >= 2) FIndex = std::make_unique<TFormIndex>(Data);
     return FIndex ? FIndex->Values(Name, Default) : URLParseString(Name, Data, Default);
 }
 
