@@ -54,8 +54,10 @@ void InitializeServerRole() {
     IsServerInstance = DecideServerInstance(in);
     const TServerRole role = DecideServerRole(in);
     if (role == TServerRole::Inactive) return;
-    ServerStartTime = Now();
     if (role == TServerRole::ResidentServer) {
+        // Only the server's age is measured from it; a plain CGI process
+        // skips the time-zone lookup it costs.
+        ServerStartTime = Now();
         StartResidentServer();
         return;
     }

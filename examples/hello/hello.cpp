@@ -1,5 +1,7 @@
 // hello: the smallest complete Calvane program. Install it as a CGI program;
-// every request gets a small HTML page.
+// every request gets a small HTML page. (The other examples also read a form
+// file next to the program; hello stays minimal, as the measure of what a
+// plain CGI request costs.)
 #include <calvane/calvane.h>
 
 using namespace calvane;
@@ -8,7 +10,6 @@ class THelloForm : public TForm {
 public:
     explicit THelloForm(TComponent* AOwner) : TForm(AOwner) {
         auto* engine = new TGeneralHttpEngine(this);
-        engine->SetName("Engine");  // the name a form file uses for it
         engine->SetOnExecRequest([](TObject*) {
             PutLine("<HTML><BODY>");
             PutLine("<H1>Hello from Calvane</H1>");
@@ -20,7 +21,6 @@ public:
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
-    // hello.json next to the program, when present, overrides settings (CGIMode...).
-    Application.CreateForm<THelloForm>(ProgramFormFile());  // a plain CGI process ends here
-    Application.Run();  // a resident server serves from here
+    Application.CreateForm<THelloForm>();  // a plain CGI process ends here
+    Application.Run();                     // reached only by a process that lives on
 }
