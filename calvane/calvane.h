@@ -7,4 +7,6 @@
 #include <calvane/CgiWEng/CgiWEng.h>
 #include <calvane/GenEng/GenEng.h>
 #include <calvane/HUtils/HUtils.h>
+#include <calvane/DB/DB.h>
+#include <calvane/HDBUtils/HDBUtils.h>
 #include <calvane/HttpReg/HttpReg.h>

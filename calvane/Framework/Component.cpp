@@ -39,6 +39,8 @@ bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
     return false;
 }
 
+std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::string(); }
+
 // ---- TObject / TPersistent -----------------------------------------------
 
 const TClassInfo& TObject::StaticClassInfo() {
@@ -59,6 +61,10 @@ void TPersistent::Assign(const TPersistent& Source) {
     const TClassInfo& common = Source.InheritsFrom(ClassInfo()) ? ClassInfo() : Source.ClassInfo();
     for (const TPropInfo* p : common.Props()) {
         if (p->Kind == TPropKind::Event) continue;
+        if (p->Kind == TPropKind::Component) {
+            p->SetComponent(*this, p->GetComponent(Source));
+            continue;
+        }
         if (p->Kind == TPropKind::Object) {
             TPersistent* mine = p->GetObject(*this);
             TPersistent* theirs = p->GetObject(const_cast<TPersistent&>(Source));

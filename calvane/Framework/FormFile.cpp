@@ -50,6 +50,17 @@ struct Place {
 // error even though names of components built in code are reused.
 using ReadSet = std::set<const TComponent*>;
 
+// A component reference read from the file; resolved once every component
+// of the file exists, since it may name one that comes later.
+struct Fixup {
+    TPersistent* Obj;
+    const TPropInfo* Prop;
+    std::string Target;
+    std::string Component;
+    std::string Property;
+};
+using Fixups = std::vector<Fixup>;
+
 std::string TypeName(TPropKind k) {
     switch (k) {
         case TPropKind::Bool: return "a Boolean";
@@ -59,6 +70,7 @@ std::string TypeName(TPropKind k) {
         case TPropKind::Strings: return "an array of texts";
         case TPropKind::Object: return "an object";
         case TPropKind::Event: return "a handler name";
+        case TPropKind::Component: return "a component name";
     }
     return "a value";
 }
@@ -106,7 +118,7 @@ TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
     at.Fail("expected " + TypeName(p.Kind));
 }
 
-void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at);
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at, Fixups& fix);
 
 void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const ordered_json& v, const Place& at) {
     if (!v.is_string()) at.Fail("expected a handler name, found " + v.dump());
@@ -119,16 +131,21 @@ void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const ord
 }
 
 // Obj is Comp itself or one of its (nested) persistent sub-objects.
-void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, const ordered_json& v, Place at) {
+void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, const ordered_json& v, Place at,
+                  Fixups& fix) {
     at.Property = at.Property.empty() ? key : at.Property + "." + key;
     const TPropInfo* p = Obj.ClassInfo().FindProp(key);
     if (!p) at.Fail("unknown property of class " + Obj.ClassName());
     switch (p->Kind) {
         case TPropKind::Object:
             if (!v.is_object()) at.Fail("expected an object, found " + v.dump());
-            ReadProperties(*p->GetObject(Obj), Comp, v, at);
+            ReadProperties(*p->GetObject(Obj), Comp, v, at, fix);
             return;
         case TPropKind::Event: BindEvent(*p, Obj, Comp, v, at); return;
+        case TPropKind::Component:
+            if (!v.is_string()) at.Fail("expected a component name, found " + v.dump());
+            fix.push_back(Fixup{&Obj, p, v.get<std::string>(), at.Component, at.Property});
+            return;
         default: {
             const TPropValue value = ToValue(*p, v, at);
             at.Guard([&] { p->Set(Obj, value); });
@@ -136,9 +153,34 @@ void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, co
     }
 }
 
-void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at) {
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at, Fixups& fix) {
     if (!props.is_object()) at.Fail("properties must be an object, found " + props.dump());
-    for (auto it = props.begin(); it != props.end(); ++it) ReadProperty(Obj, Comp, it.key(), it.value(), at);
+    for (auto it = props.begin(); it != props.end(); ++it) ReadProperty(Obj, Comp, it.key(), it.value(), at, fix);
+}
+
+// The component a reference names: the root or one of its components, by
+// case-insensitive name. "" names none.
+TComponent* FindReferenced(TComponent& Root, const std::string& Name) {
+    if (AnsiSameText(Root.Name(), Name)) return &Root;
+    TComponent* found = nullptr;
+    ForEachComponent(Root, [&](TComponent& c) {
+        if (!found && AnsiSameText(c.Name(), Name)) found = &c;
+    });
+    return found;
+}
+
+void ResolveFixups(TComponent& Root, const Fixups& fix, const std::string& File) {
+    for (const Fixup& f : fix) {
+        const Place at{File, f.Component, f.Property};
+        TComponent* target = nullptr;
+        if (!f.Target.empty()) {
+            target = FindReferenced(Root, f.Target);
+            if (!target) at.Fail("no component named " + f.Target);
+            if (!target->InheritsFrom(*f.Prop->ComponentClass))
+                at.Fail(f.Target + " is a " + target->ClassName() + ", not a " + f.Prop->ComponentClass->Name());
+        }
+        at.Guard([&] { f.Prop->SetComponent(*f.Obj, target); });
+    }
 }
 
 void CheckKeys(const ordered_json& j, const Place& at) {
@@ -154,7 +196,7 @@ std::string NameOf(const ordered_json& j, const Place& at) {
     return j["name"].get<std::string>();
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done);
+void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done, Fixups& fix);
 
 // The component that an entry describes: the one the owner built in code
 // under that name, or a new one of the named class.
@@ -171,7 +213,7 @@ TComponent& ComponentFor(TComponent& Owner, const std::string& cls, const std::s
     return *info->Create(&Owner);
 }
 
-void ReadComponent(TComponent& Owner, const ordered_json& j, Place at, ReadSet& done) {
+void ReadComponent(TComponent& Owner, const ordered_json& j, Place at, ReadSet& done, Fixups& fix) {
     if (!j.is_object()) at.Fail("a component must be an object, found " + j.dump());
     const std::string name = NameOf(j, at);
     at.Component = name.empty() ? "(unnamed)" : name;
@@ -183,13 +225,13 @@ void ReadComponent(TComponent& Owner, const ordered_json& j, Place at, ReadSet& 
     // The name goes first: renaming may set properties (a field's variable
     // name follows its component's name) that stored values then override.
     at.Guard([&] { c.SetName(name); });
-    if (j.contains("properties")) ReadProperties(c, c, j["properties"], at);
-    if (j.contains("components")) ReadComponents(c, j["components"], at, done);
+    if (j.contains("properties")) ReadProperties(c, c, j["properties"], at, fix);
+    if (j.contains("components")) ReadComponents(c, j["components"], at, done, fix);
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done) {
+void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done, Fixups& fix) {
     if (!list.is_array()) at.Fail("\"components\" must be an array");
-    for (const auto& j : list) ReadComponent(Owner, j, at, done);
+    for (const auto& j : list) ReadComponent(Owner, j, at, done, fix);
 }
 
 // Reading components, writing them back, freeing them and quoting a value
@@ -235,8 +277,10 @@ void ReadRoot(TComponent& Root, const ordered_json& j, Place at) {
     CheckKeys(j, at);
     if (j.contains("name")) at.Guard([&] { Root.SetName(j["name"].get<std::string>()); });
     ReadSet done{&Root};
-    if (j.contains("properties")) ReadProperties(Root, Root, j["properties"], at);
-    if (j.contains("components")) ReadComponents(Root, j["components"], at, done);
+    Fixups fix;
+    if (j.contains("properties")) ReadProperties(Root, Root, j["properties"], at, fix);
+    if (j.contains("components")) ReadComponents(Root, j["components"], at, done, fix);
+    ResolveFixups(Root, fix, at.File);
     LoadedAll(Root);
 }
 
@@ -271,6 +315,8 @@ ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, con
             const TPersistent& sub = *p->GetObject(const_cast<TPersistent&>(Obj));
             ordered_json j = WriteProperties(sub, Comp, Prefix + p->Name + ".");
             if (!j.empty()) props[p->Name] = j;
+        } else if (p->Kind == TPropKind::Component) {
+            if (const TComponent* c = p->GetComponent(Obj)) props[p->Name] = c->Name();
         } else if (p->Kind == TPropKind::Event) {
             auto it = Comp.EventBindings().find(Prefix + p->Name);
             if (it != Comp.EventBindings().end() && p->EventAssigned(Obj)) props[p->Name] = it->second;

@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "FormFile.h"
 #include "Files.h"
+#include "FloatFormat.h"
 #include "Forms.h"
 #include "Properties.h"
 #include "Streams.h"

@@ -21,8 +21,11 @@ namespace calvane {
 
 class TPersistent;
 class TComponent;
+class TClassInfo;
+// The component's name; "" for none.
+std::string ComponentName(const TComponent* C);
 
-enum class TPropKind { Bool, Int, String, Enum, Strings, Object, Event };
+enum class TPropKind { Bool, Int, String, Enum, Strings, Object, Event, Component };
 
 // A stored property value: Booleans, integers (also enumerations by ordinal and
 // colours), texts and string lists.
@@ -40,6 +43,12 @@ struct TPropInfo {
     // Bool, Int, String, Enum, Strings
     std::function<TPropValue(const TPersistent&)> Get;
     std::function<void(TPersistent&, const TPropValue&)> Set;
+    // Component: a reference to a component owned elsewhere. Get gives its
+    // name ("" for none); form files store the name and resolve it once the
+    // whole form is read.
+    std::function<TComponent*(const TPersistent&)> GetComponent;
+    std::function<void(TPersistent&, TComponent*)> SetComponent;
+    const TClassInfo* ComponentClass = nullptr;  // what the reference must be
     // Object: the owned persistent sub-object
     std::function<TPersistent*(TPersistent&)> GetObject;
     // Event: assigns a registered handler; false when its type does not fit
@@ -167,6 +176,22 @@ public:
     TClassBuilder& Object(const std::string& Name, G Get) {
         TPropInfo p = Base(Name, TPropKind::Object);
         p.GetObject = [Get](TPersistent& o) -> TPersistent* { return &(static_cast<C&>(o).*Get)(); };
+        return Push(std::move(p));
+    }
+
+    // A reference to a component of class T (not owned). The writer is
+    // expected to register for the component's removal notice.
+    template <class T, class G, class S>
+    TClassBuilder& Component(const std::string& Name, G Get, S Set) {
+        TPropInfo p = Base(Name, TPropKind::Component);
+        p.ComponentClass = &T::StaticClassInfo();
+        p.GetComponent = [Get](const TPersistent& o) -> TComponent* { return (static_cast<const C&>(o).*Get)(); };
+        p.SetComponent = [Set](TPersistent& o, TComponent* v) { (static_cast<C&>(o).*Set)(static_cast<T*>(v)); };
+        p.Get = [Get](const TPersistent& o) {
+            const TComponent* c = (static_cast<const C&>(o).*Get)();
+            return TPropValue(ComponentName(c));
+        };
+        p.Default = TPropValue(std::string());
         return Push(std::move(p));
     }
 

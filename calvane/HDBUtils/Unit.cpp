@@ -1,6 +1,8 @@
 // Start-up and finalization steps of the unit HDBUtils (run by the package, in
-// the package's unit order).
+// the package's unit order), and its palette registration.
 #include <calvane/HDBUtils/HDBUtils.h>
+
+#include <calvane/HttpReg/HttpReg.h>
 
 namespace calvane {
 namespace HDBUtilsUnit {
@@ -11,6 +13,12 @@ int gInitCount = 0;
 
 void Initialization() {
     if (gInitCount++ != 0) return;
+    // Form files name the components and the data-access classes that need
+    // no database library; the tables are built only when a file names them.
+    RegisterClass("THttpDBGrid", &THttpDBGrid::StaticClassInfo);
+    RegisterClass("THttpDBSelect", &THttpDBSelect::StaticClassInfo);
+    RegisterClass("TDataSource", &TDataSource::StaticClassInfo);
+    RegisterClass("TMemDataSet", &TMemDataSet::StaticClassInfo);
 }
 
 void Finalization() {
@@ -18,4 +26,13 @@ void Finalization() {
 }
 
 }  // namespace HDBUtilsUnit
+
+namespace HDBUtils {
+
+void Register() {
+    RegisterComponents(PalettePage, {&THttpDBGrid::StaticClassInfo()});
+    RegisterComponents(PalettePage, {&THttpDBSelect::StaticClassInfo()});
+}
+
+}  // namespace HDBUtils
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #include "HttpSelect.h"
 
+#include <calvane/HttpEng/HtmlHelpers.h>
 #include <calvane/HttpEng/RequestApi.h>
 #include <calvane/HttpEng/UrlCodec.h>
 
@@ -51,8 +52,12 @@ void THttpSelect::StartSelect() {
     PutLine(">");
 }
 
-void THttpSelect::PutOption(const std::string& Value) {
-    calvane::Put("<OPTION VALUE=\"" + Value + "\"");
+void THttpSelect::PutOption(const std::string& Value) { PutOptionText(Value, false); }
+
+void THttpSelect::PutDataOption(const std::string& Value) { PutOptionText(Value, true); }
+
+void THttpSelect::PutOptionText(const std::string& Value, bool Escape) {
+    calvane::Put("<OPTION VALUE=\"" + (Escape ? EncodeSpecChar(Value) : Value) + "\"");
     std::string shown = Value;
     bool selected = false;
     bool disabled = false;
@@ -63,6 +68,7 @@ void THttpSelect::PutOption(const std::string& Value) {
     if (!FAutoRemember || !FRemembered || FRemembered->Count() == 0)
         selected = AnsiUpperCase(Value) == AnsiUpperCase(FSelection);
     if (FOnCustomiseOption) FOnCustomiseOption(shown, selected, disabled, error);
+    if (Escape && shown == Value) shown = EncodeSpecChar(Value);
     std::string tail;
     if (selected) tail += " SELECTED";
     if (disabled) tail += " DISABLED";

@@ -57,6 +57,11 @@ public:
     // only compared, never written.
     void StartSelect();
     void PutOption(const std::string& Value);
+    // PutOption for a value that comes from data (a dataset's field): the
+    // value, and the shown text unless OnCustomiseOption changed it, are
+    // written as text (EncodeSpecChar); the selection compares the value
+    // itself.
+    void PutDataOption(const std::string& Value);
     void EndSelect();
 
     // StartSelect, one option per line of Items, EndSelect.
@@ -71,6 +76,7 @@ public:
     std::unique_ptr<TStringList> GetStringListAs(const std::string& AVariableName);
 
 private:
+    void PutOptionText(const std::string& Value, bool Escape);
     bool FAutoRemember = false;
     // The submitted values, present only between StartSelect and EndSelect.
     std::unique_ptr<TStringList> FRemembered;

@@ -30,6 +30,7 @@ namespace HttpReg {
 
 void RegisterAll() {
     HUtils::Register();
+    HDBUtils::Register();
     GenEng::Register();
 }
 

@@ -23,7 +23,8 @@ TEST(Package, RegistrationPutsThePlaceableComponentsOnOnePage) {
     // The engines reach applications through the general engine, and the
     // filters' abstract base is never placed.
     EXPECT_EQ(names, (std::vector<std::string>{"THttpMemoFilter", "THttpFileFilter", "THttpSelect", "THttpInput",
-                                               "THttpMaster", "TGeneralHttpEngine"}));
+                                               "THttpMaster", "THttpDBGrid", "THttpDBSelect",
+                                               "TGeneralHttpEngine"}));
     EXPECT_EQ(std::string(PackageDescription), "Calvane: CGI, Win-CGI, ISAPI and NSAPI extensions ");
 }
 
@@ -31,7 +32,8 @@ TEST(Package, FormFilesFindTheLibrarysClassesAfterStartUp) {
     // As a plain CGI process: the start-up steps decide the process's role.
     setenv("SERVER_SOFTWARE", "test-server", 1);
     HttpReg::Initialize();
-    for (const char* name : {"TGeneralHttpEngine", "TCGIStdEngine", "TCGIWinEngine", "THttpSelect", "THttpMaster"}) {
+    for (const char* name : {"TGeneralHttpEngine", "TCGIStdEngine", "TCGIWinEngine", "THttpSelect", "THttpMaster",
+                             "THttpDBGrid", "THttpDBSelect", "TDataSource", "TMemDataSet"}) {
         const TClassInfo* c = FindClass(name);
         ASSERT_NE(c, nullptr) << name;
         EXPECT_EQ(c->Name(), name);

@@ -1,0 +1,302 @@
+#include "DBGrid.h"
+
+#include <calvane/HttpEng/RequestApi.h>
+
+#include "FieldText.h"
+
+namespace calvane {
+
+int32_t NoDataSetAssigned = 0;
+
+namespace {
+
+// Shared by all grids on one thread; each Put sets them anew.
+thread_local int32_t tRowNumber = 0;
+thread_local int32_t tMsie = 0;  // position of "MSIE" in the user agent, from 1
+
+const std::vector<std::string> kHAlignNames = {"haDefault", "haLeft", "haRight", "haCenter"};
+const std::vector<std::string> kFontSizeNames = {"fsDefault", "fsSize1", "fsSize2", "fsSize3",
+                                                 "fsSize4",   "fsSize5", "fsSize6", "fsSize7"};
+
+bool IsSet(TColor C) { return C != clNone; }
+
+void AppendTags(std::string& Line, bool Bold, bool Italic, bool Underline, bool End) {
+    if (Bold) Line += End ? "</B>" : "<B>";
+    if (Italic) Line += End ? "</I>" : "<I>";
+    if (Underline) Line += End ? "</U>" : "<U>";
+}
+
+}  // namespace
+
+// ---- sub-objects ------------------------------------------------------------
+
+const TClassInfo& TGridStyle::StaticClassInfo() {
+    using C = TGridStyle;
+    static const TClassInfo info = TClassBuilder<C>("TGridStyle", &TPersistent::StaticClassInfo())
+                                       .Bool("Border", &C::Border, &C::SetBorder, true)
+                                       .Int("BorderWidth", &C::BorderWidth, &C::SetBorderWidth, 1)
+                                       .Bool("CellPadding", &C::CellPadding, &C::SetCellPadding)
+                                       .Int("CellPaddingWidth", &C::CellPaddingWidth, &C::SetCellPaddingWidth, 1)
+                                       .Bool("CellSpacing", &C::CellSpacing, &C::SetCellSpacing)
+                                       .Int("CellSpacingWidth", &C::CellSpacingWidth, &C::SetCellSpacingWidth, 1)
+                                       .Build();
+    return info;
+}
+
+const TClassInfo& TGridContent::StaticClassInfo() {
+    using C = TGridContent;
+    static const TClassInfo info = TClassBuilder<C>("TGridContent", &TPersistent::StaticClassInfo())
+                                       .Int("MaxRows", &C::MaxRows, &C::SetMaxRows, -1)
+                                       .Int("StartRow", &C::StartRow, &C::SetStartRow, -1)
+                                       .Bool("RecordNumber", &C::RecordNumber, &C::SetRecordNumber)
+                                       .Bool("Reversed", &C::Reversed, &C::SetReversed)
+                                       .Build();
+    return info;
+}
+
+const TClassInfo& TGridTitle::StaticClassInfo() {
+    using C = TGridTitle;
+    static const TClassInfo info =
+        TClassBuilder<C>("TGridTitle", &TPersistent::StaticClassInfo())
+            .Enum("VAlign", &C::VAlign, &C::SetVAlign, {"vaDefault", "vaTop", "vaBottom"})
+            .String("Caption", &C::Caption, &C::SetCaption)
+            .Bool("Bold", &C::Bold, &C::SetBold)
+            .Bool("Italic", &C::Italic, &C::SetItalic)
+            .Bool("Underline", &C::Underline, &C::SetUnderline)
+            .Build();
+    return info;
+}
+
+const TClassInfo& TGridHeader::StaticClassInfo() {
+    using C = TGridHeader;
+    static const TClassInfo info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo())
+                                       .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames)
+                                       .Int("TextColor", &C::TextColor, &C::SetTextColor)
+                                       .Int("BGColor", &C::BGColor, &C::SetBGColor)
+                                       .Enum("Size", &C::Size, &C::SetSize, kFontSizeNames, fsDefault)
+                                       .Bool("Bold", &C::Bold, &C::SetBold)
+                                       .Bool("Italic", &C::Italic, &C::SetItalic)
+                                       .Bool("Underline", &C::Underline, &C::SetUnderline)
+                                       .Bool("Visible", &C::Visible, &C::SetVisible, true)
+                                       .Build();
+    return info;
+}
+
+// ---- the grid ---------------------------------------------------------------
+
+const TClassInfo& THttpDBGrid::StaticClassInfo() {
+    using C = THttpDBGrid;
+    static const TClassInfo info =
+        TClassBuilder<C>("THttpDBGrid", &TComponent::StaticClassInfo())
+            .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames, haDefault)
+            .String("BackGround", &C::BackGround, &C::SetBackGround)
+            .Int("BGColor", &C::BGColor, &C::SetBGColor, clNone)
+            .Int("TextColor", &C::TextColor, &C::SetTextColor, clNone)
+            .Object("Title", &C::Title)
+            .Object("Header", &C::Header)
+            .Object("Style", &C::Style)
+            .Object("Content", &C::Content)
+            .Component<TDataSet>("DataSet", &C::DataSet, &C::SetDataSet)
+            .Event<TCustomiseRowEvent>("OnCustomiseRow", &C::OnCustomiseRow, &C::SetOnCustomiseRow,
+                                       "TCustomiseRowEvent")
+            .Event<TCustomiseFieldEvent>("OnCustomiseField", &C::OnCustomiseField, &C::SetOnCustomiseField,
+                                         "TCustomiseFieldEvent")
+            .Creatable()
+            .Build();
+    return info;
+}
+
+THttpDBGrid::THttpDBGrid(TComponent* AOwner) : TComponent(AOwner) {}
+
+void THttpDBGrid::SetDataSet(TDataSet* Value) {
+    if (FDataSet == Value) return;
+    if (FDataSet) RemoveFreeNotification(FDataSet);
+    FDataSet = Value;
+    if (FDataSet) FreeNotification(FDataSet);
+}
+
+void THttpDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && AComponent == FDataSet) FDataSet = nullptr;
+}
+
+int32_t THttpDBGrid::RowNumber() { return tRowNumber; }
+
+void THttpDBGrid::Put() {
+    THttpEngine* engine = CurrentHttpEngine();
+    if (!engine) throw Exception(Name() + ": No CurrentHttpEngine Assigned");
+    if (!FDataSet) throw Exception(Name() + ": No dataset Assigned");
+    TBookmarkKeeper bookmark(*FDataSet);
+    tMsie = static_cast<int32_t>(engine->GetUserAgent().find("MSIE") + 1);
+    StartGrid();
+    DrawTitles();
+    WalkRecords();
+    EndGrid();
+    bookmark.Restore();
+}
+
+void THttpDBGrid::WalkRecords() {
+    TDataSet& ds = *FDataSet;
+    const int32_t start = FContent.StartRow();
+    const bool reversed = FContent.Reversed();
+    int64_t first = 1;
+    if (reversed) ds.Last();
+    else ds.First();
+    if (start > 1) {
+        ds.MoveBy(reversed ? -(int64_t(start) - 1) : int64_t(start) - 1);
+        first = start;
+    }
+    const int64_t limit = FContent.MaxRows() > 0 ? FContent.MaxRows() + first - 1 : 65000;
+    tRowNumber = static_cast<int32_t>(first - 1);
+    while ((reversed ? !ds.Bof() : !ds.Eof()) && tRowNumber < limit) {
+        DrawRow();
+        if (reversed) ds.Prior();
+        else ds.Next();
+    }
+}
+
+void THttpDBGrid::StartGrid() {
+    if (FAlign == haCenter) PutLine("<CENTER>");
+    std::string line = "<TABLE";
+    if (FAlign == haLeft) line += " ALIGN=LEFT";
+    else if (FAlign == haRight) line += " ALIGN=RIGHT";
+    if (FStyle.Border() && FStyle.BorderWidth() >= 1) line += " BORDER=" + IntToStr(FStyle.BorderWidth());
+    if (FStyle.CellSpacing() && FStyle.CellSpacingWidth() >= 1)
+        line += " CellSpacing=" + IntToStr(FStyle.CellSpacingWidth());
+    if (FStyle.CellPadding() && FStyle.CellPaddingWidth() >= 1)
+        line += " CellPadding=" + IntToStr(FStyle.CellPaddingWidth());
+    if (!FBackGround.empty()) line += " BACKGROUND=\"" + FBackGround + "\"";
+    if (IsSet(FBGColor) && tMsie <= 0) line += " BGCOLOR=" + WWWColor(FBGColor);
+    line += ">";
+    if (!FTitle.Caption().empty()) {
+        line += "<CAPTION";
+        if (FTitle.VAlign() == vaBottom) line += " ALIGN=BOTTOM";
+        line += ">";
+        AppendTags(line, FTitle.Bold(), FTitle.Italic(), FTitle.Underline(), false);
+        line += FTitle.Caption();
+        AppendTags(line, FTitle.Bold(), FTitle.Italic(), FTitle.Underline(), true);
+        line += "</CAPTION>";
+    }
+    PutLine(line);
+    tRowNumber = 0;
+}
+
+void THttpDBGrid::AppendRowColor(std::string& Line, TColor Color) const {
+    if (IsSet(Color) && (Color != FBGColor || tMsie > 0)) {
+        Line += " BGCOLOR=";
+        Line += WWWColor(Color);
+    }
+}
+
+void THttpDBGrid::DrawTitles() {
+    if (!FHeader.Visible()) return;
+    const TColor bg = IsSet(FHeader.BGColor()) ? FHeader.BGColor() : FBGColor;
+    const TColor text = IsSet(FHeader.TextColor()) ? FHeader.TextColor() : FTextColor;
+    std::string line = "<TR";
+    AppendRowColor(line, bg);
+    line += ">";
+    if (FContent.RecordNumber()) line += "<TH>#</TH>";
+    static const char* const kTh[] = {"<TH>", "<TH ALIGN=LEFT>", "<TH ALIGN=RIGHT>", "<TH ALIGN=CENTER>"};
+    const bool color = IsSet(text) && text != FTextColor;
+    const bool font = color || FHeader.Size() != fsDefault;
+    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
+        const TField& f = *FDataSet->Fields(i);
+        if (!f.Visible()) continue;
+        line += kTh[FHeader.Align()];
+        if (font) {
+            line += "<FONT";
+            if (color) line += " COLOR=" + WWWColor(text);
+            if (FHeader.Size() != fsDefault) line += " SIZE=" + IntToStr(FHeader.Size());
+            line += ">";
+        }
+        AppendTags(line, FHeader.Bold(), FHeader.Italic(), FHeader.Underline(), false);
+        line += f.DisplayLabel();
+        AppendTags(line, FHeader.Bold(), FHeader.Italic(), FHeader.Underline(), true);
+        if (font) line += "</FONT>";
+        line += "</TH>";
+    }
+    line += "</TR>";
+    PutLine(line);
+}
+
+void THttpDBGrid::DrawRow() {
+    ++tRowNumber;
+    TColor rowText = FTextColor;
+    TColor rowBG = FBGColor;
+    if (FOnCustomiseRow) FOnCustomiseRow(this, rowText, rowBG);
+    std::string& line = FLine;
+    line.assign("<TR");
+    AppendRowColor(line, rowBG);
+    line += ">";
+    if (FContent.RecordNumber()) {
+        line += "<TD ALIGN=RIGHT>";
+        line += IntToStr(tRowNumber);
+        line += "</TD>";
+    }
+    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
+        TField& f = *FDataSet->Fields(i);
+        if (f.Visible()) AppendCell(line, f, rowText, rowBG);
+    }
+    line += "</TR>";
+    PutLine(line);
+}
+
+void THttpDBGrid::AppendCell(std::string& Line, TField& Field, TColor RowText, TColor RowBG) {
+    // The cell's values, as the field event may change them.
+    const std::string fieldText = FieldText(Field);
+    std::string text = fieldText;
+    std::string link, image;
+    TFieldWidthType width = fwAuto;
+    TColor color = RowText, bg = RowBG;
+    TFontSize size = fsDefault;
+    bool bold = false, italic = false, noFlow = false, noWrap = false;
+    static const char* const kTd[] = {"<TD ALIGN=LEFT", "<TD ALIGN=RIGHT", "<TD ALIGN=CENTER"};
+    Line += kTd[Field.Alignment()];
+    if (FOnCustomiseField)
+        FOnCustomiseField(this, &Field, text, link, image, width, color, bg, size, bold, italic, noFlow, noWrap);
+    // Field values are data, often entered by users: they are written as
+    // text. What the handler put in their place is its own HTML.
+    if (text == fieldText) text = EncodeSpecChar(text);
+    if (width == fwRelative) Line += " WIDTH=\"" + IntToStr(Field.DisplayWidth()) + "%\"";
+    else if (width == fwPixel) Line += " WIDTH=" + IntToStr(Field.DisplayWidth());
+    if (bg != RowBG) AppendRowColor(Line, bg);
+    if (noFlow) Line += " NOFLOW";
+    if (noWrap) Line += " NOWRAP";
+    Line += ">";
+    const bool font = IsSet(color) || size != fsDefault;
+    if (font) {
+        Line += "<FONT";
+        if (IsSet(color)) Line += " COLOR=" + WWWColor(color);
+        if (size != fsDefault) Line += " SIZE=" + IntToStr(size);
+        Line += ">";
+    }
+    if (bold) Line += "<B>";
+    if (italic) Line += "<I>";
+    if (!link.empty()) {
+        Line += "<A HREF=\"";
+        Line += link;
+        Line += "\">";
+    }
+    if (!image.empty()) {
+        Line += "<IMAGE SRC=\"";
+        Line += image;
+        Line += "\" ALT=\"";
+        Line += text;
+        Line += "\">";
+    } else {
+        Line += text;
+    }
+    if (bold) Line += "</B>";
+    if (italic) Line += "</I>";
+    if (font) Line += "</FONT>";
+    if (!link.empty()) Line += "</A>";
+    Line += "</TD>";
+}
+
+void THttpDBGrid::EndGrid() {
+    if (!FDataSet) return;
+    PutLine("</TABLE>");
+    if (FAlign == haCenter) PutLine("</CENTER>");
+}
+
+}  // namespace calvane
