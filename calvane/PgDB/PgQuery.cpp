@@ -37,13 +37,23 @@ std::string ByteaBytes(const char* Text, int Length) {
     return out;
 }
 
+// Money in the server's monetary format ("$1,234.50", "-$1.00"): the
+// digits, the point and the sign.
+double MoneyValue(const char* Text) {
+    std::string digits;
+    for (const char* p = Text; *p; ++p)
+        if ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-') digits += *p;
+    return std::strtod(digits.c_str(), nullptr);
+}
+
 TFieldValue Convert(unsigned Oid, const char* Text, int Length) {
     switch (Oid) {
         case kBool: return TFieldValue(Text[0] == 't');
         case kInt2: case kInt4: case kInt8: case kOid: return TFieldValue(int64_t(std::strtoll(Text, nullptr, 10)));
         case kFloat4: case kFloat8: return TFieldValue(std::strtod(Text, nullptr));
         case kBytea: return TFieldValue(ByteaBytes(Text, Length));
-        // Decimals, money, dates and texts keep the server's text: exact,
+        case kMoney: return TFieldValue(MoneyValue(Text));
+        // Decimals, dates and texts keep the server's text: exact,
         // and read as numbers or dates on demand.
         default: return TFieldValue(std::string(Text, size_t(Length)));
     }
@@ -127,6 +137,10 @@ pg_conn* TPgQuery::Handle() {
         PQfinish(c);
         Error("Cannot connect: " + TrimRight(msg));
     }
+    // Notices ("table does not exist, skipping") are not failures; a CGI
+    // program's standard error is the web server's error log, which they
+    // would only clutter.
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
     FConn = c;
     return FConn;
 }

@@ -1,0 +1,183 @@
+// The PostgreSQL dataset against a real server that the test starts, with
+// the grid and the list writing the same lines as for the other datasets.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <calvane/HDBUtils/HDBUtils.h>
+#include <calvane/PgDB/PgDB.h>
+
+#include "DB/GridRows.h"
+#include "HUtils/TestEngine.h"
+#include "PgDB/PgServer.h"
+
+namespace calvane {
+namespace {
+
+using calvane_test::Cell;
+
+TEST(PgPlaceholders, NumberDistinctNamesInOrder) {
+    std::vector<std::string> names;
+    EXPECT_EQ(PgPlaceholders("SELECT :b, x::int, ':a' FROM t WHERE a = :A OR b = :B -- :c", names),
+              "SELECT $1, x::int, ':a' FROM t WHERE a = $2 OR b = $1 -- :c");
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "A"}));
+}
+
+TEST(PgFieldType, FromTheTypeAndItsModifier) {
+    const struct {
+        unsigned Oid;
+        int Mod;
+        TFieldType Type;
+        int32_t Size;
+    } cases[] = {{1043, 44, ftString, 40}, {1042, 5, ftString, 1}, {21, -1, ftSmallint, 0}, {23, -1, ftInteger, 0},
+                 {20, -1, ftInteger, 0},   {16, -1, ftBoolean, 0}, {701, -1, ftFloat, 0},   {790, -1, ftCurrency, 0},
+                 {1700, (8 << 16) + 2 + 4, ftBCD, 8}, {1082, -1, ftDate, 0}, {1083, -1, ftTime, 0},
+                 {1114, -1, ftDateTime, 0}, {17, -1, ftBlob, 0}, {25, -1, ftMemo, 0}, {114, -1, ftString, 0}};
+    for (const auto& c : cases) {
+        int32_t size = -1;
+        EXPECT_EQ(PgFieldType(c.Oid, c.Mod, size), c.Type) << c.Oid;
+        EXPECT_EQ(size, c.Size) << c.Oid;
+    }
+}
+
+class PgServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new calvane_test::PgServer(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!server->Running()) {
+            if (calvane_test::InCi()) FAIL() << server->Error();
+            GTEST_SKIP() << server->Error();
+        }
+        query.SetName("Query");
+        query.SetConnectionString(server->ConnectionString());
+    }
+    void Exec(const std::string& Sql) {
+        query.SetSQL(Sql);
+        query.ExecSQL();
+    }
+    static calvane_test::PgServer* server;
+    TPgQuery query{nullptr};
+};
+
+calvane_test::PgServer* PgServerTest::server = nullptr;
+
+TEST_F(PgServerTest, EveryFieldTypeInTheGrid) {
+    Exec("DROP TABLE IF EXISTS t;"
+         "CREATE TABLE t (s VARCHAR(12), si SMALLINT, i INTEGER, b BOOLEAN, f DOUBLE PRECISION, c MONEY,"
+         " n NUMERIC(8,2), d DATE, tm TIME, dt TIMESTAMP, id SERIAL, bl BYTEA, m TEXT);"
+         "INSERT INTO t VALUES ('a<b', 3, -7, true, 2.5, 12.5, 1234.5, '2026-12-13', '14:30:00',"
+         " '2026-12-13 14:30:05', DEFAULT, '\\xff', 'memo');"
+         "INSERT INTO t (id) VALUES (2);");
+    query.SetSQL("SELECT * FROM t ORDER BY id");
+    query.Open();
+    const TFieldType types[] = {ftString,   ftSmallint, ftInteger, ftBoolean, ftFloat,   ftCurrency, ftBCD,
+                                ftDate,     ftTime,     ftDateTime, ftInteger, ftBlob,   ftMemo};
+    ASSERT_EQ(query.FieldCount(), 13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(query.Fields(i)->DataType(), types[i]) << query.Fields(i)->FieldName();
+    EXPECT_EQ(query.FieldByName("s")->DisplayWidth(), 12);
+    EXPECT_EQ(query.FieldByName("bl")->AsString(), "\xff");
+
+    const std::vector<Cell> plain = {
+        {"s", false, "a&#60;b"},  {"si", true, "3"},     {"i", true, "-7"},
+        {"b", false, "True"},     {"f", true, "2.5"},    {"c", true, "12.5"},
+        {"n", true, "1234.50"},   {"d", false, "2026-12-13"}, {"tm", false, "14:30:00"},
+        {"dt", false, "2026-12-13 14:30:05"}, {"id", true, "1"}, {"bl", false, ""},
+        {"m", false, "memo"}};
+    testing::TMemoryEngine engine;
+    THttpDBGrid grid(nullptr);
+    grid.SetDataSet(&query);
+    grid.Put();
+    std::vector<Cell> second = calvane_test::Emptied(plain);
+    second[10].Text = "2";
+    EXPECT_EQ(engine.Out, "<TABLE BORDER=1>\r\n" + calvane_test::HeaderLine(plain) + calvane_test::RowLine(plain) +
+                              calvane_test::RowLine(second) + "</TABLE>\r\n");
+
+    query.FieldByName("c")->SetDisplayFormat("0.00");
+    query.FieldByName("n")->SetDisplayFormat("#,##0.0");
+    query.FieldByName("d")->SetDisplayFormat("dd/mm/yyyy");
+    query.FieldByName("dt")->SetDisplayFormat("hh:nn");
+    engine.Out.clear();
+    grid.Header().SetVisible(false);
+    grid.Content().SetMaxRows(1);
+    grid.Put();
+    std::vector<Cell> formatted = plain;
+    formatted[5].Text = "12.50";
+    formatted[6].Text = "1,234.5";
+    formatted[7].Text = "13/12/2026";
+    formatted[9].Text = "14:30";
+    EXPECT_EQ(engine.Out, "<TABLE BORDER=1>\r\n" + calvane_test::RowLine(formatted) + "</TABLE>\r\n");
+}
+
+TEST_F(PgServerTest, PagingAndTheListOverTcp) {
+    query.SetConnectionString(server->TcpConnectionString());
+    query.SetSQL("SELECT k, 'v' || k AS v FROM generate_series(1, 1000) AS k WHERE k > :above ORDER BY k");
+    query.ParamByName("above").SetAsInteger(0);
+    query.Open();
+    testing::TMemoryEngine engine("List=v3");
+    THttpDBGrid grid(nullptr);
+    grid.SetDataSet(&query);
+    grid.Header().SetVisible(false);
+    grid.Style().SetBorder(false);
+    grid.Content().SetRecordNumber(true);
+    grid.Content().SetStartRow(999);
+    grid.Put();
+    EXPECT_EQ(engine.Out, "<TABLE>\r\n"
+                          "<TR><TD ALIGN=RIGHT>999</TD><TD ALIGN=RIGHT>999</TD><TD ALIGN=LEFT>v999</TD></TR>\r\n"
+                          "<TR><TD ALIGN=RIGHT>1000</TD><TD ALIGN=RIGHT>1000</TD><TD ALIGN=LEFT>v1000</TD></TR>\r\n"
+                          "</TABLE>\r\n");
+    EXPECT_EQ(query.RecNo(), 1);
+
+    query.Close();
+    query.ParamByName("above").SetAsInteger(997);
+    query.Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(&query);
+    THttpDBSelect list(nullptr);
+    list.SetName("List");
+    list.SetDataSource(&source);
+    list.SetDataField("V");
+    list.SetAutoRemember(true);
+    engine.Out.clear();
+    list.Put();
+    EXPECT_EQ(engine.Out, "<SELECT NAME=\"List\">\r\n<OPTION VALUE=\"v998\">v998</OPTION>\r\n"
+                          "<OPTION VALUE=\"v999\">v999</OPTION>\r\n<OPTION VALUE=\"v1000\">v1000</OPTION>\r\n"
+                          "</SELECT>\r\n");
+}
+
+TEST_F(PgServerTest, ParametersAreBoundAndErrorsNameTheQuery) {
+    Exec("DROP TABLE IF EXISTS p; CREATE TABLE p (name TEXT, qty INTEGER, price DOUBLE PRECISION)");
+    query.SetSQL("INSERT INTO p VALUES (:name, :qty, :price)");
+    query.ParamByName("name").SetAsString("x'); DROP TABLE p; --");
+    query.ParamByName("qty").SetAsInteger(3);
+    query.ParamByName("price").SetAsFloat(0.1);
+    EXPECT_EQ(query.ExecSQL(), 1);
+    query.ParamByName("name").Clear();
+    EXPECT_EQ(query.ExecSQL(), 1);
+    query.SetSQL("SELECT name, price FROM p WHERE qty = :qty ORDER BY name");
+    query.Open();
+    EXPECT_EQ(query.FieldByName("name")->AsString(), "x'); DROP TABLE p; --");
+    EXPECT_DOUBLE_EQ(query.FieldByName("price")->AsFloat(), 0.1);
+    query.Next();
+    EXPECT_TRUE(query.FieldByName("name")->IsNull());
+
+    query.SetSQL("SELECT nonsense FROM nowhere");
+    try {
+        query.Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Query: SQL error: ERROR:  relation \"nowhere\" does not exist", 0), 0u)
+            << e.what();
+    }
+    TPgQuery nowhere(nullptr);
+    nowhere.SetName("Nowhere");
+    nowhere.SetConnectionString("host=/nonexistent port=1 connect_timeout=2");
+    nowhere.SetSQL("SELECT 1");
+    EXPECT_THROW(nowhere.Open(), Exception);
+}
+
+}  // namespace
+}  // namespace calvane
