@@ -14,7 +14,13 @@ import servers
 # example is shown at its plain address.
 SAMPLE_ADDRESSES = {
     "echo": ("/some/path", "name=World&x=1&x=2"),
+    "shop": ("", "category=Tea"),
 }
+
+# Settings of the examples that pass from serve's environment to the
+# programs: where the shop keeps its catalogue (SHOP_DB: an SQLite file,
+# SHOP_PG: a PostgreSQL connection string).
+PASSED_ENVIRONMENT = ("SHOP_DB", "SHOP_PG")
 
 
 def example_programs(build_dir):
@@ -53,7 +59,8 @@ def main():
         signal.signal(sig, stop)
 
     try:
-        with servers.WebServer(args.server, programs, port=args.port, files=files) as web:
+        env = {name: os.environ[name] for name in PASSED_ENVIRONMENT if os.environ.get(name)}
+        with servers.WebServer(args.server, programs, env=env, port=args.port, files=files) as web:
             print("Serving %d example programs with %s at %s" % (len(programs), args.server, web.base_url))
             for name in programs:
                 path_info, query = SAMPLE_ADDRESSES.get(name, ("", ""))
