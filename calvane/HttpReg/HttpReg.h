@@ -6,6 +6,8 @@
 
 #include <calvane/Framework/Framework.h>
 
+#include "Pictures.h"
+
 namespace calvane {
 
 // The palette page of every component of the library.
@@ -24,6 +26,10 @@ void RegisterAll();
 // plug-in calls them itself.
 void Initialize();
 void Finalize();
+// The package's unit table as a host sees it: the framework's and the
+// data-access layer's units (which have no start-up steps), then the
+// library's units in the package's order.
+const std::vector<TUnitEntry>& PackageInfoUnits();
 }  // namespace HttpReg
 
 }  // namespace calvane

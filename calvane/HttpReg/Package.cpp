@@ -28,6 +28,20 @@ const std::vector<TUnitEntry>& PackageUnits() {
 
 namespace HttpReg {
 
+const std::vector<TUnitEntry>& PackageInfoUnits() {
+    static const std::vector<TUnitEntry>* units = [] {
+        auto* all = new std::vector<TUnitEntry>{
+            {"SysUtils", nullptr, nullptr},  {"DateTime", nullptr, nullptr}, {"FloatFormat", nullptr, nullptr},
+            {"StringList", nullptr, nullptr}, {"Classes", nullptr, nullptr},  {"Forms", nullptr, nullptr},
+            {"FormFile", nullptr, nullptr},  {"Files", nullptr, nullptr},    {"Streams", nullptr, nullptr},
+            {"Threads", nullptr, nullptr},   {"DB", nullptr, nullptr},
+        };
+        all->insert(all->end(), PackageUnits().begin(), PackageUnits().end());
+        return all;
+    }();
+    return *units;
+}
+
 void RegisterAll() {
     HUtils::Register();
     HDBUtils::Register();
