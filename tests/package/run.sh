@@ -35,6 +35,24 @@ check find_package "$("$work/cmake-consumer/consumer")"
 grep -q -- '--gc-sections' "$work/cmake-consumer/CMakeFiles/consumer.dir/link.txt" ||
     { echo "package_consumer: find_package did not pass --gc-sections" >&2; exit 1; }
 
+# The database libraries: a fully static SQLite program, and a PostgreSQL
+# program with the C++ run-time static and libpq dynamic.
+db_expected='<TR><TD ALIGN=LEFT>Tea &#38; cake</TD><TD ALIGN=RIGHT>2.50</TD></TR>'
+db_out=$("$work/cmake-consumer/db_consumer")
+[[ "$db_out" == "$db_expected" ]] || { echo "package_consumer: db_consumer printed '$db_out'" >&2; exit 1; }
+if ldd "$work/cmake-consumer/db_consumer" >/dev/null 2>&1; then
+    echo "package_consumer: db_consumer is not fully static" >&2
+    exit 1
+fi
+pg_out=$("$work/cmake-consumer/pg_consumer")
+[[ "$pg_out" == 'SELECT $1, $2, $1' ]] || { echo "package_consumer: pg_consumer printed '$pg_out'" >&2; exit 1; }
+pg_libs=$(ldd "$work/cmake-consumer/pg_consumer")
+if ! grep -q libpq <<<"$pg_libs" || grep -q libstdc++ <<<"$pg_libs"; then
+    echo "package_consumer: pg_consumer links $pg_libs" >&2
+    exit 1
+fi
+echo "package_consumer: database consumers ok"
+
 echo "== consumer with pkg-config"
 pcdir=$(dirname "$(find "$prefix" -name calvane.pc | head -n 1)")
 export PKG_CONFIG_PATH=$pcdir
@@ -44,3 +62,8 @@ export PKG_CONFIG_PATH=$pcdir
 g++ -Wall -Wextra -o "$work/pc-consumer" "$here/main.cpp" $(pkg-config --cflags --libs calvane)
 # -lcalvane picks the shared library where both are installed.
 check pkg-config "$(LD_LIBRARY_PATH="$(pkg-config --variable=libdir calvane)" "$work/pc-consumer")"
+# shellcheck disable=SC2046
+g++ -Wall -Wextra -o "$work/pc-db-consumer" "$here/db_main.cpp" $(pkg-config --cflags --libs calvane-sqlite)
+db_out=$(LD_LIBRARY_PATH="$(pkg-config --variable=libdir calvane)" "$work/pc-db-consumer")
+[[ "$db_out" == "$db_expected" ]] || { echo "package_consumer: pkg-config db consumer printed '$db_out'" >&2; exit 1; }
+echo "package_consumer: pkg-config database consumer ok"
