@@ -1,5 +1,6 @@
 #include "Fields.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,19 +149,29 @@ bool TryTextToDateTime(const std::string& S, TDateTime& Value) {
 }
 
 std::string TField::AsString() const {
+    std::string s;
+    AssignAsString(s);
+    return s;
+}
+
+void TField::AssignAsString(std::string& Out) const {
     const TFieldValue& v = Value();
     switch (v.Kind) {
-        case TFieldValue::vkNull: return std::string();
+        case TFieldValue::vkNull: Out.clear(); return;
         case TFieldValue::vkInteger:
-            if (FDataType == ftBoolean) return v.Int ? "True" : "False";
-            if (IsDateType(FDataType)) return DateText(FDataType, TDateTime(v.Int));
-            return IntToStr(v.Int);
+            if (FDataType == ftBoolean) Out.assign(v.Int ? "True" : "False");
+            else if (IsDateType(FDataType)) Out = DateText(FDataType, TDateTime(v.Int));
+            else {
+                char buf[24];
+                const auto r = std::to_chars(buf, buf + sizeof buf, v.Int);
+                Out.assign(buf, r.ptr);
+            }
+            return;
         case TFieldValue::vkFloat:
-            if (IsDateType(FDataType)) return DateText(FDataType, v.Float);
-            return FloatText(v.Float);
-        case TFieldValue::vkText: return v.Text;
+            Out = IsDateType(FDataType) ? DateText(FDataType, v.Float) : FloatText(v.Float);
+            return;
+        case TFieldValue::vkText: Out.assign(v.Text); return;
     }
-    return std::string();
 }
 
 double TField::AsFloat() const {

@@ -83,6 +83,8 @@ public:
     // "hh:nn:ss", date-times as "yyyy-mm-dd hh:nn:ss", texts and bytes as
     // stored; "" for null.
     std::string AsString() const;
+    // AsString into Out, reusing its storage (for writers of many rows).
+    void AssignAsString(std::string& Out) const;
     // 0 for null; raises EConvertError for text that is not a number.
     double AsFloat() const;
     int64_t AsInteger() const;

@@ -1,6 +1,8 @@
 #include "FloatFormat.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -101,12 +103,26 @@ std::string Group(const std::string& Digits) {
 
 // The integer and fraction digits of |Value| rounded to Places decimals.
 void Digits(double Value, int Places, std::string& Int, std::string& Frac) {
-    char buf[400];
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                    1e14, 1e15};
     // Rounding half away from zero, unlike printf's round-half-even on the
     // binary value: 0.125 with two places gives 0.13.
-    const double scale = std::pow(10.0, Places);
-    double v = std::fabs(Value);
-    if (Places <= 15 && v * scale < 1e17) v = std::round(v * scale) / scale;
+    const double v = std::fabs(Value);
+    if (Places <= 15 && v * kPow10[Places] < 9e15) {
+        // Exact in integers: the common case, without printf.
+        const uint64_t scaled = static_cast<uint64_t>(std::round(v * kPow10[Places]));
+        const uint64_t unit = static_cast<uint64_t>(kPow10[Places]);
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, scaled / unit);
+        Int.assign(buf, r.ptr);
+        Frac.clear();
+        if (Places == 0) return;
+        r = std::to_chars(buf, buf + sizeof buf, scaled % unit);
+        Frac.assign(size_t(Places) - size_t(r.ptr - buf), '0');
+        Frac.append(buf, r.ptr);
+        return;
+    }
+    char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", Places, v);
     std::string s(buf);
     const size_t dot = s.find('.');
@@ -191,19 +207,45 @@ std::string General(double Value) {
 
 }  // namespace
 
+namespace {
+
+// A format's parsed sections; an empty section stands for the first.
+struct Parsed {
+    std::string Format;
+    std::vector<Picture> Sections;
+    std::vector<bool> Given;  // false for an empty section, which means the first
+};
+
+// A column is formatted row after row with one picture, so the last one
+// parsed on each thread is kept.
+const Parsed& ParseFormat(const std::string& Format) {
+    thread_local Parsed last;
+    if (last.Format != Format || last.Sections.empty()) {
+        last.Format = Format;
+        last.Sections.clear();
+        last.Given.clear();
+        for (const std::string& s : Sections(Format)) {
+            last.Sections.push_back(Parse(s));
+            last.Given.push_back(!s.empty());
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
 std::string FormatFloat(const std::string& Format, double Value) {
     if (Format.empty() || !std::isfinite(Value)) return General(Value);
-    const std::vector<std::string> sections = Sections(Format);
-    const Picture first = Parse(sections[0]);
+    const Parsed& parsed = ParseFormat(Format);
+    const std::vector<Picture>& sections = parsed.Sections;
     // Which section applies depends on the value as the first section
     // rounds it.
     std::string i, f;
-    Digits(Value, first.FracPlaces, i, f);
+    Digits(Value, sections[0].FracPlaces, i, f);
     const bool zero = i.find_first_not_of('0') == std::string::npos && f.find_first_not_of('0') == std::string::npos;
-    if (zero && sections.size() >= 3 && !sections[2].empty()) return Render(Parse(sections[2]), Value, false);
-    if (Value < 0 && !zero && sections.size() >= 2 && !sections[1].empty())
-        return Render(Parse(sections[1]), Value, false);
-    return Render(first, Value, true);
+    if (zero && sections.size() >= 3 && parsed.Given[2]) return Render(sections[2], Value, false);
+    if (Value < 0 && !zero && sections.size() >= 2 && parsed.Given[1]) return Render(sections[1], Value, false);
+    return Render(sections[0], Value, true);
 }
 
 }  // namespace calvane

@@ -20,6 +20,19 @@ const std::vector<std::string> kFontSizeNames = {"fsDefault", "fsSize1", "fsSize
 
 bool IsSet(TColor C) { return C != clNone; }
 
+// Text without the characters that EncodeSpecChar replaces is appended as
+// it is (most cells), the rest through EncodeSpecChar.
+void AppendAsText(std::string& Out, const std::string& S) {
+    for (const char ch : S) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '&' || c == '<' || c == '>' || c >= 160) {
+            Out += EncodeSpecChar(S);
+            return;
+        }
+    }
+    Out += S;
+}
+
 void AppendTags(std::string& Line, bool Bold, bool Italic, bool Underline, bool End) {
     if (Bold) Line += End ? "</B>" : "<B>";
     if (Italic) Line += End ? "</I>" : "<I>";
@@ -241,11 +254,14 @@ void THttpDBGrid::DrawRow() {
     PutLine(line);
 }
 
+// Field values are data, often entered by users: they are written as text.
+// What an event handler puts in their place is its own HTML.
 void THttpDBGrid::AppendCell(std::string& Line, TField& Field, TColor RowText, TColor RowBG) {
     // The cell's values, as the field event may change them.
-    const std::string fieldText = FieldText(Field);
-    std::string text = fieldText;
-    std::string link, image;
+    AssignFieldText(Field, FFieldText);
+    FText = FFieldText;
+    FLink.clear();
+    FImage.clear();
     TFieldWidthType width = fwAuto;
     TColor color = RowText, bg = RowBG;
     TFontSize size = fsDefault;
@@ -253,10 +269,8 @@ void THttpDBGrid::AppendCell(std::string& Line, TField& Field, TColor RowText, T
     static const char* const kTd[] = {"<TD ALIGN=LEFT", "<TD ALIGN=RIGHT", "<TD ALIGN=CENTER"};
     Line += kTd[Field.Alignment()];
     if (FOnCustomiseField)
-        FOnCustomiseField(this, &Field, text, link, image, width, color, bg, size, bold, italic, noFlow, noWrap);
-    // Field values are data, often entered by users: they are written as
-    // text. What the handler put in their place is its own HTML.
-    if (text == fieldText) text = EncodeSpecChar(text);
+        FOnCustomiseField(this, &Field, FText, FLink, FImage, width, color, bg, size, bold, italic, noFlow, noWrap);
+    const bool ownText = FText != FFieldText;
     if (width == fwRelative) Line += " WIDTH=\"" + IntToStr(Field.DisplayWidth()) + "%\"";
     else if (width == fwPixel) Line += " WIDTH=" + IntToStr(Field.DisplayWidth());
     if (bg != RowBG) AppendRowColor(Line, bg);
@@ -272,24 +286,23 @@ void THttpDBGrid::AppendCell(std::string& Line, TField& Field, TColor RowText, T
     }
     if (bold) Line += "<B>";
     if (italic) Line += "<I>";
-    if (!link.empty()) {
+    if (!FLink.empty()) {
         Line += "<A HREF=\"";
-        Line += link;
+        Line += FLink;
         Line += "\">";
     }
-    if (!image.empty()) {
+    if (!FImage.empty()) {
         Line += "<IMAGE SRC=\"";
-        Line += image;
+        Line += FImage;
         Line += "\" ALT=\"";
-        Line += text;
-        Line += "\">";
-    } else {
-        Line += text;
     }
+    if (ownText) Line += FText;
+    else AppendAsText(Line, FFieldText);
+    if (!FImage.empty()) Line += "\">";
     if (bold) Line += "</B>";
     if (italic) Line += "</I>";
     if (font) Line += "</FONT>";
-    if (!link.empty()) Line += "</A>";
+    if (!FLink.empty()) Line += "</A>";
     Line += "</TD>";
 }
 

@@ -201,7 +201,12 @@ private:
     TGridHeader FHeader;
     TGridStyle FStyle;
     TGridContent FContent;
-    std::string FLine;  // reused for every row
+    // Reused for every row and cell.
+    std::string FLine;
+    std::string FFieldText;
+    std::string FText;
+    std::string FLink;
+    std::string FImage;
 };
 
 // Published for applications; the library never reads or writes it.

@@ -3,16 +3,27 @@
 namespace calvane {
 
 std::string FieldText(const TField& Field) {
-    if (Field.IsNull()) return std::string();
+    std::string s;
+    AssignFieldText(Field, s);
+    return s;
+}
+
+void AssignFieldText(const TField& Field, std::string& Out) {
+    if (Field.IsNull()) {
+        Out.clear();
+        return;
+    }
     switch (Field.DataType()) {
         case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-            if (!Field.DisplayFormat().empty()) return FormatFloat(Field.DisplayFormat(), Field.AsFloat());
-            return Field.AsString();
+            if (!Field.DisplayFormat().empty()) Out = FormatFloat(Field.DisplayFormat(), Field.AsFloat());
+            else Field.AssignAsString(Out);
+            return;
         case ftDate: case ftDateTime:
-            if (!Field.DisplayFormat().empty()) return FormatDateTime(Field.DisplayFormat(), Field.AsDateTime());
-            return Field.AsString();
-        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: return std::string();
-        default: return Field.AsString();
+            if (!Field.DisplayFormat().empty()) Out = FormatDateTime(Field.DisplayFormat(), Field.AsDateTime());
+            else Field.AssignAsString(Out);
+            return;
+        case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: Out.clear(); return;
+        default: Field.AssignAsString(Out);
     }
 }
 

@@ -12,5 +12,7 @@ namespace calvane {
 // through FormatDateTime when the field has a display format; otherwise the
 // field's string value.
 std::string FieldText(const TField& Field);
+// The same into Out, reusing its storage.
+void AssignFieldText(const TField& Field, std::string& Out);
 
 }  // namespace calvane
