@@ -66,8 +66,9 @@ void BM_GridFromMemory(benchmark::State& state) {
 BENCHMARK(BM_GridFromMemory)->Unit(benchmark::kMillisecond);
 
 // A 100,000-row table with its index, made once per run.
+// Never destroyed: the exit handler that removes the file reads it.
 const std::string& DatabaseFile() {
-    static const std::string path = [] {
+    static const std::string* path = new std::string([] {
         const std::string p = "/tmp/calvane-bench-" + std::to_string(getpid()) + ".db";
         TSQLiteQuery q(nullptr);
         q.SetDatabaseName(p);
@@ -81,8 +82,8 @@ const std::string& DatabaseFile() {
         q.ExecSQL();
         std::atexit([] { std::remove(DatabaseFile().c_str()); });
         return p;
-    }();
-    return path;
+    }());
+    return *path;
 }
 
 // One page as a CGI request pays for it: open the file, run the query, skip

@@ -82,4 +82,4 @@ build_tree() {
 # What building the library, its tests and its examples needs.
 # shellcheck disable=SC2034  # used by the scripts that source this file
 BUILD_PACKAGES=(build-essential cmake pkg-config git python3 googletest libgtest-dev
-  libbenchmark-dev nlohmann-json3-dev libsqlite3-dev sqlite3)
+  libbenchmark-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev)

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 TEST_PACKAGES=(lighttpd nginx fcgiwrap apache2 chromium chromium-driver
-  python3-selenium fonts-liberation curl)
+  python3-selenium fonts-liberation curl postgresql)
 
 if [ "$(id -u)" -eq 0 ]; then
   install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
