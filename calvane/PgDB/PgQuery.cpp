@@ -1,4 +1,4 @@
-#include "PgQuery.h"
+#include "PgDB.h"
 
 #include <libpq-fe.h>
 
@@ -110,6 +110,8 @@ const TClassInfo& TPgQuery::StaticClassInfo() {
                                        .Build();
     return info;
 }
+
+void PgDB::Register() { RegisterClass("TPgQuery", &TPgQuery::StaticClassInfo); }
 
 TPgQuery::~TPgQuery() {
     Close();

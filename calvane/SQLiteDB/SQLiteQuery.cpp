@@ -1,4 +1,4 @@
-#include "SQLiteQuery.h"
+#include "SQLiteDB.h"
 
 #include <sqlite3.h>
 
@@ -94,6 +94,8 @@ const TClassInfo& TSQLiteQuery::StaticClassInfo() {
                                        .Build();
     return info;
 }
+
+void SQLiteDB::Register() { RegisterClass("TSQLiteQuery", &TSQLiteQuery::StaticClassInfo); }
 
 TSQLiteQuery::~TSQLiteQuery() {
     Close();

@@ -240,5 +240,24 @@ TEST_F(SQLiteFile, ARelativeNameIsTakenFromTheProgramsDirectory) {
     EXPECT_FALSE(calvane_test::TempDir::Read(dir / "rel.db").empty());
 }
 
+// A form file places the query, binds the grid to it by name, and opens it
+// once the form is loaded.
+TEST_F(SQLiteFile, AFormFilePlacesAndOpensTheQuery) {
+    Exec("CREATE TABLE f (a INTEGER); INSERT INTO f VALUES (7)");
+    SQLiteDB::Register();
+    HDBUtilsUnit::Initialization();
+    TForm form(nullptr);
+    ReadFormText(form, R"({"components": [
+        {"class": "THttpDBGrid", "name": "Grid", "properties": {"DataSet": "Q", "Header": {"Visible": false}}},
+        {"class": "TSQLiteQuery", "name": "Q", "properties": {"DatabaseName": ")" + (dir / "test.db") +
+                           R"(", "SQL": "SELECT a FROM f", "Active": true}}]})",
+                 "form.json");
+    auto* q = static_cast<TSQLiteQuery*>(form.FindComponent("Q"));
+    ASSERT_TRUE(q->Active());
+    testing::TMemoryEngine engine;
+    static_cast<THttpDBGrid*>(form.FindComponent("Grid"))->Put();
+    EXPECT_EQ(engine.Out, "<TABLE BORDER=1>\r\n<TR><TD ALIGN=RIGHT>7</TD></TR>\r\n</TABLE>\r\n");
+}
+
 }  // namespace
 }  // namespace calvane
