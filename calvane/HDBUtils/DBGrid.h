@@ -69,14 +69,9 @@ private:
     int32_t FStartRow = -1;
 };
 
-// The caption; empty means none.
-class TGridTitle : public TPersistent {
-    CALVANE_CLASS_INFO()
+// Bold, italic and underlined text, as the caption and the header row have it.
+class TTextStyleFlags {
 public:
-    const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& Value) { FCaption = Value; }
-    TVAlign VAlign() const { return FVAlign; }
-    void SetVAlign(TVAlign Value) { FVAlign = Value; }
     bool Bold() const { return FBold; }
     void SetBold(bool Value) { FBold = Value; }
     bool Underline() const { return FUnderline; }
@@ -85,15 +80,27 @@ public:
     void SetItalic(bool Value) { FItalic = Value; }
 
 private:
-    std::string FCaption;
-    TVAlign FVAlign = vaDefault;
     bool FBold = false;
     bool FUnderline = false;
     bool FItalic = false;
 };
 
+// The caption; empty means none.
+class TGridTitle : public TPersistent, public TTextStyleFlags {
+    CALVANE_CLASS_INFO()
+public:
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value) { FCaption = Value; }
+    TVAlign VAlign() const { return FVAlign; }
+    void SetVAlign(TVAlign Value) { FVAlign = Value; }
+
+private:
+    std::string FCaption;
+    TVAlign FVAlign = vaDefault;
+};
+
 // The header row of display labels.
-class TGridHeader : public TPersistent {
+class TGridHeader : public TPersistent, public TTextStyleFlags {
     CALVANE_CLASS_INFO()
 public:
     THAlign Align() const { return FAlign; }
@@ -106,12 +113,6 @@ public:
     void SetBGColor(TColor Value) { FBGColor = Value; }
     TFontSize Size() const { return FSize; }
     void SetSize(TFontSize Value) { FSize = Value; }
-    bool Bold() const { return FBold; }
-    void SetBold(bool Value) { FBold = Value; }
-    bool Underline() const { return FUnderline; }
-    void SetUnderline(bool Value) { FUnderline = Value; }
-    bool Italic() const { return FItalic; }
-    void SetItalic(bool Value) { FItalic = Value; }
 
 private:
     THAlign FAlign = haDefault;
@@ -119,9 +120,6 @@ private:
     TColor FTextColor = clNone;
     TColor FBGColor = clNone;
     TFontSize FSize = fsDefault;
-    bool FBold = false;
-    bool FUnderline = false;
-    bool FItalic = false;
 };
 
 // Called once per record with the row's colours, which it may change.
