@@ -19,7 +19,7 @@ namespace {
 // changes nothing.
 const char* const kCatalogue = R"SQL(
 CREATE TABLE IF NOT EXISTS category (name VARCHAR(20) PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS product (id INTEGER PRIMARY KEY, name VARCHAR(60) NOT NULL,
+CREATE TABLE IF NOT EXISTS product (id INTEGER PRIMARY KEY, name VARCHAR(80) NOT NULL,
   category VARCHAR(20) NOT NULL, price NUMERIC(8,2), added DATE);
 CREATE INDEX IF NOT EXISTS product_by_category ON product (category, id);
 INSERT INTO category VALUES ('Tea'), ('Coffee'), ('Cups'), ('Books') ON CONFLICT DO NOTHING;
@@ -170,7 +170,7 @@ private:
         for (FProducts->First(); !FProducts->Eof(); FProducts->Next())
             if (FProducts->FieldByName("id")->AsString() == FChosen)
                 PutLine("<P ID=\"chosen\">You chose " + EncodeSpecChar(FProducts->FieldByName("name")->AsString()) +
-                        " for " + FProducts->FieldByName("price")->AsString() + ".</P>");
+                        " for " + FieldText(*FProducts->FieldByName("price")) + ".</P>");
         FProducts->First();
     }
 

@@ -89,7 +89,7 @@ class ShopInBrowser(unittest.TestCase):
         # A product's link keeps the filter and names the product.
         self.follow(self.driver.find_element(self.By.LINK_TEXT, "Kona"))
         self.assertEqual(self.category(), "Coffee")
-        self.assertEqual(self.driver.find_element(self.By.ID, "chosen").text, "You chose Kona for 24.")
+        self.assertEqual(self.driver.find_element(self.By.ID, "chosen").text, "You chose Kona for 24.00.")
 
     def test_markup_in_a_product_name_shows_as_text(self):
         self.driver.get(self.web.url("shop", query="category=Books"))
@@ -102,7 +102,7 @@ class ShopInBrowser(unittest.TestCase):
         self.assertEqual(bold, ["11.95", "29.00"])
         self.follow(self.driver.find_element(self.By.PARTIAL_LINK_TEXT, "<b>Bold</b>"))
         self.assertEqual(self.driver.find_element(self.By.ID, "chosen").text,
-                         "You chose " + MARKUP_NAME + " for 1.")
+                         "You chose " + MARKUP_NAME + " for 1.00.")
         self.assertEqual(self.driver.title, "Calvane shop")
 
 
