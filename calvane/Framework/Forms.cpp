@@ -383,15 +383,22 @@ void TTimer::SetEnabled(bool Value) {
     if (Value) Restart();
 }
 
-TThread::~TThread() {
-    if (FThread.joinable()) {
-        if (FThread.get_id() == std::this_thread::get_id()) FThread.detach();
-        else FThread.join();
+TThread::~TThread() { StopBeforeDestruction(); }
+
+void TThread::StopBeforeDestruction() noexcept {
+    if (!FThread.joinable()) return;
+    if (FThread.get_id() == std::this_thread::get_id()) {
+        FThread.detach();  // deleted by its own body: nothing to wait for
+        return;
     }
+    Terminate();
+    FThread.join();
 }
 
 void TThread::Start() {
-    if (FThread.joinable()) return;
+    if (!FFromFactory)
+        throw Exception("A thread object must be created with TThread::Create or TThread::Spawn to be started");
+    if (FThread.joinable() || FFinished) return;
     // A self-freeing thread may be gone before this returns: never touch the
     // object after its thread started in that case, not even to read the flag.
     const bool selfFreeing = FFreeOnTerminate;

@@ -3,31 +3,52 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "Forms.h"
 
 namespace calvane {
 
-// A thread whose body is Execute. Construct it, then Start it; use
-// TThread::Spawn<T>(args...) to get a thread that is running on return (it
-// cannot start from the base constructor, since Execute is not yet callable
-// there). With FreeOnTerminate the object deletes itself when Execute ends;
-// otherwise the owner deletes it, which waits for the body to finish.
+// A thread whose body is Execute. Create one with TThread::Create<T>(args...)
+// and Start it, or with TThread::Spawn<T>(FreeOnTerminate, args...), which
+// returns it running (it cannot start from the base constructor, since
+// Execute is not yet callable there). With FreeOnTerminate the object deletes
+// itself when Execute ends and belongs to nobody once started; otherwise the
+// owner deletes it.
+//
+// Deleting an owned thread is safe in every state: not started, running, or
+// finished. The objects the factories build terminate the thread and wait for
+// Execute to end before any part of T is destroyed, so Execute never runs on
+// a destroyed object (a plain `new T` could not guarantee that: T's members
+// would be gone while the base destructor waited). Start therefore refuses an
+// object built without the factories. Execute should poll Terminated() so
+// that deleting a running thread does not wait long.
 class TThread {
+    template <class T>
+    class TFinal;
+
 public:
     TThread() = default;
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
-    void Start();
+    template <class T, class... A>
+    static T* Create(A&&... Args) {
+        static_assert(std::is_base_of<TThread, T>::value, "T must derive from TThread");
+        return new TFinal<T>(std::forward<A>(Args)...);
+    }
     template <class T, class... A>
     static T* Spawn(bool FreeOnTerminate, A&&... Args) {
-        T* t = new T(std::forward<A>(Args)...);
+        T* t = Create<T>(std::forward<A>(Args)...);
         t->SetFreeOnTerminate(FreeOnTerminate);
         t->Start();
         return t;
     }
+    // Runs Execute on a new thread; a second call does nothing. Raises an
+    // Exception for an object not built by Create or Spawn.
+    void Start();
     void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
     bool FreeOnTerminate() const { return FFreeOnTerminate; }
     // Asks Execute to stop; Execute polls Terminated().
@@ -42,10 +63,26 @@ protected:
 
 private:
     void Body();
+    // Terminates and joins the thread (detaches it when called on the thread
+    // itself); the first step of destroying a thread object.
+    void StopBeforeDestruction() noexcept;
     std::thread FThread;
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
-    bool FFreeOnTerminate = false;
+    std::atomic<bool> FFreeOnTerminate{false};
+    bool FFromFactory = false;
+};
+
+// The most derived class of every thread object the factories build: its
+// destructor runs before T's and stops the thread first.
+template <class T>
+class TThread::TFinal final : public T {
+public:
+    template <class... A>
+    explicit TFinal(A&&... Args) : T(std::forward<A>(Args)...) {
+        static_cast<TThread*>(this)->FFromFactory = true;
+    }
+    ~TFinal() override { static_cast<TThread*>(this)->StopBeforeDestruction(); }
 };
 
 // Calls OnTimer every Interval ms while Enabled, on the main thread inside

@@ -3,9 +3,11 @@
 // themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <calvane/Framework/Framework.h>
 
@@ -172,6 +174,74 @@ TEST(ThreadTest, OwnedThreadIsWaitedFor) {
         EXPECT_TRUE(t->Finished());
         EXPECT_EQ(t->Count, 1000);
     }
+}
+
+// A thread whose Execute works on a member until it is terminated, and whose
+// destructor records whether Execute was still running when T's own part
+// was being destroyed (the fault: the base destructor waited too late).
+class TBusyThread : public TThread {
+public:
+    TBusyThread(std::atomic<int>& RunningAtDestruction, std::promise<void>* Entered)
+        : FRunningAtDestruction(RunningAtDestruction), FEntered(Entered) {}
+    ~TBusyThread() override {
+        if (FRunning) ++FRunningAtDestruction;
+        FWork.clear();
+    }
+
+protected:
+    void Execute() override {
+        FRunning = true;
+        if (FEntered) FEntered->set_value();
+        while (!Terminated()) {
+            FWork.push_back(static_cast<int>(FWork.size()));
+            if (FWork.size() > 64) FWork.clear();
+            std::this_thread::yield();
+        }
+        FRunning = false;
+    }
+
+private:
+    std::atomic<int>& FRunningAtDestruction;
+    std::promise<void>* FEntered;
+    std::atomic<bool> FRunning{false};
+    std::vector<int> FWork;
+};
+
+TEST(ThreadTest, DeletingAnOwnedThreadIsSafeInEveryState) {
+    std::atomic<int> runningAtDestruction{0};
+    // Not started.
+    delete TThread::Create<TBusyThread>(runningAtDestruction, nullptr);
+    // Running: deleted once Execute is surely inside its loop.
+    {
+        std::promise<void> entered;
+        TBusyThread* t = TThread::Spawn<TBusyThread>(false, runningAtDestruction, &entered);
+        entered.get_future().wait();
+        delete t;
+    }
+    // Just started: Execute may not have been entered yet.
+    for (int i = 0; i < 50; ++i) delete TThread::Spawn<TBusyThread>(false, runningAtDestruction, nullptr);
+    // Finished and waited for.
+    {
+        std::unique_ptr<TBusyThread> t(TThread::Spawn<TBusyThread>(false, runningAtDestruction, nullptr));
+        t->Terminate();
+        t->WaitFor();
+        EXPECT_TRUE(t->Finished());
+    }
+    EXPECT_EQ(runningAtDestruction, 0);
+}
+
+TEST(ThreadTest, OnlyFactoryBuiltThreadsStart) {
+    std::atomic<int> runningAtDestruction{0};
+    std::unique_ptr<TBusyThread> plain(new TBusyThread(runningAtDestruction, nullptr));
+    EXPECT_THROW(plain->Start(), Exception);
+    EXPECT_FALSE(plain->Finished());
+    // A second Start of a started thread does nothing.
+    std::unique_ptr<TBusyThread> t(TThread::Create<TBusyThread>(runningAtDestruction, nullptr));
+    t->Start();
+    t->Start();
+    t->Terminate();
+    t->WaitFor();
+    EXPECT_TRUE(t->Finished());
 }
 
 }  // namespace
