@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <unistd.h>
 
 #include "Files.h"
@@ -297,7 +298,29 @@ void TApplication::Terminate() {
     Wake();
 }
 
-TApplication& Application = *new TApplication();
+namespace {
+
+// Application's storage is initialised at compile time (constant
+// initialisation runs before any constructor of any file), so the reference
+// below is valid from the start; TApplicationInit builds the object in it.
+union TApplicationStorage {
+    constexpr TApplicationStorage() : None() {}
+    ~TApplicationStorage() {}  // never destroyed: see Finalize
+    char None;
+    TApplication App;
+};
+TApplicationStorage gApplicationStorage;
+bool gApplicationBuilt = false;  // static initialisation runs on one thread
+
+}  // namespace
+
+TApplication& Application = gApplicationStorage.App;
+
+detail::TApplicationInit::TApplicationInit() {
+    if (gApplicationBuilt) return;
+    gApplicationBuilt = true;
+    new (&gApplicationStorage.App) TApplication();
+}
 
 bool IsLibrary() { return gIsLibrary; }
 void SetIsLibrary(bool Value) { gIsLibrary = Value; }

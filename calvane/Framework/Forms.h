@@ -167,8 +167,20 @@ private:
     bool FWoken = false;
 };
 
-// The process's application object.
+// The process's application object. It is built before the first global
+// object of any file that includes this header, so the global objects of a
+// program (engines, timers, forms) may use it from their constructors
+// whatever the order in which files are initialised; it is never destroyed.
 extern TApplication& Application;
+
+namespace detail {
+// Builds Application on its first construction (one object per file that
+// includes this header, initialised before that file's own globals).
+struct TApplicationInit {
+    TApplicationInit();
+};
+static const TApplicationInit ApplicationInit;
+}  // namespace detail
 
 // True when the library runs inside a host process as a plug-in rather than
 // in a program of its own; a host that loads it that way sets it.
