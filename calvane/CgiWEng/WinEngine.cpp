@@ -35,7 +35,6 @@ TCGIWinEngine::TCGIWinEngine(TComponent* AOwner) : THttpEngine(AOwner) {}
 
 TCGIWinEngine::~TCGIWinEngine() {
     if (CgiWEngUnit::ServerEngine() == this) CgiWEngUnit::SetServerEngine(nullptr);
-    if (CurrentHttpEngine() == this) SetCurrentHttpEngine(nullptr);
 }
 
 TCGIWinEngine* TCGIWinEngine::CreateEngine(TComponent* AOwner, TFirstExecRequestEvent OnFirstExecRequest,

@@ -70,6 +70,10 @@ THttpEngine::THttpEngine(TComponent* AOwner) : TComponent(AOwner) {
     if (!Designing()) Application.SetShowMainForm(false);
 }
 
+THttpEngine::~THttpEngine() {
+    if (tContext.CurrentEngine == this) tContext.CurrentEngine = nullptr;
+}
+
 void THttpEngine::Loaded() {
     TComponent::Loaded();
     if (Designing() || !ValidEngine() || !Owner()) return;

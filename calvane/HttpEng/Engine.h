@@ -51,6 +51,9 @@ class THttpEngine : public TComponent {
     CALVANE_CLASS_INFO()
 public:
     explicit THttpEngine(TComponent* AOwner);
+    // An engine that is the calling thread's current engine stops being it,
+    // so that later request calls raise instead of using a freed object.
+    ~THttpEngine() override;
     void Loaded() override;
 
     // ---- published properties ----

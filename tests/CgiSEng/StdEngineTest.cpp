@@ -262,6 +262,14 @@ TEST(StdEngineRequest, OutputWithoutStreamsIsDropped) {
     EXPECT_EQ(e.ReadBinary(&c, 1), 0);
 }
 
+TEST(StdEngine, AFreedEngineIsNoLongerCurrent) {
+    auto* e = new TCGIStdEngine(nullptr);
+    SetCurrentHttpEngine(e);
+    delete e;
+    EXPECT_EQ(CurrentHttpEngine(), nullptr);
+    EXPECT_THROW(ServerVar("SERVER NAME"), Exception);
+}
+
 TEST(StdEngineProperties, AutoTerminateAndCGIModeAreAlwaysStored) {
     TForm form(nullptr);
     form.SetName("F");

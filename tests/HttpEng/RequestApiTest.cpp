@@ -53,6 +53,21 @@ TEST(RequestApi, EveryFunctionRaisesOnAThreadWithoutEngine) {
     });
 }
 
+TEST(RequestApi, AFreedEngineIsNoLongerCurrent) {
+    TMemoryEngine other;
+    {
+        TMemoryEngine engine;
+        SetCurrentHttpEngine(&engine);
+        { TMemoryEngine bystander; }  // freeing another engine leaves the current one
+        EXPECT_EQ(CurrentHttpEngine(), &engine);
+    }
+    EXPECT_EQ(CurrentHttpEngine(), nullptr);
+    EXPECT_THROW(ServerVar("x"), Exception);
+    SetCurrentHttpEngine(&other);
+    EXPECT_EQ(CurrentHttpEngine(), &other);
+    SetCurrentHttpEngine(nullptr);
+}
+
 TEST(RequestApi, GettersForwardToTheirGenericServerVariable) {
     TMemoryEngine engine;
     const std::vector<std::pair<const char*, std::string (*)()>> getters = {
