@@ -64,8 +64,43 @@ std::string ExtractFileName(const std::string& FileName) {
     return p == std::string::npos ? FileName : FileName.substr(p + 1);
 }
 
+TSearchRec::TSearchRec(const TSearchRec& Other)
+    : Name(Other.Name), Size(Other.Size), Time(Other.Time), Attr(Other.Attr) {}
+
+TSearchRec& TSearchRec::operator=(const TSearchRec& Other) {
+    if (this != &Other) {
+        FindClose(*this);
+        Name = Other.Name;
+        Size = Other.Size;
+        Time = Other.Time;
+        Attr = Other.Attr;
+    }
+    return *this;
+}
+
+TSearchRec::TSearchRec(TSearchRec&& Other) noexcept
+    : Name(std::move(Other.Name)), Size(Other.Size), Time(Other.Time), Attr(Other.Attr),
+      FindHandle(Other.FindHandle) {
+    Other.FindHandle = nullptr;
+}
+
+TSearchRec& TSearchRec::operator=(TSearchRec&& Other) noexcept {
+    if (this != &Other) {
+        FindClose(*this);
+        Name = std::move(Other.Name);
+        Size = Other.Size;
+        Time = Other.Time;
+        Attr = Other.Attr;
+        FindHandle = Other.FindHandle;
+        Other.FindHandle = nullptr;
+    }
+    return *this;
+}
+
+TSearchRec::~TSearchRec() { FindClose(*this); }
+
 int FindFirst(const std::string& Pattern, int32_t Attr, TSearchRec& F) {
-    F.FindHandle = nullptr;
+    FindClose(F);  // a search still open in F ends here
     std::string dir = ExtractFilePath(Pattern);
     std::string last = ExtractFileName(Pattern);
     if (last.empty()) {  // "dir/" searches for the directory itself

@@ -18,12 +18,23 @@ bool CreateDir(const std::string& Dir);           // one level; true when create
 std::string ExtractFilePath(const std::string& FileName);  // up to and including the last '/'
 std::string ExtractFileName(const std::string& FileName);
 
+// One found entry and the open search behind it. A copy has the entry but
+// no search (its FindHandle is null, so FindNext on it finds nothing and
+// FindClose does nothing); a move takes the search along. A record still
+// holding a search closes it when it is destroyed.
 struct TSearchRec {
     std::string Name;  // the entry's name without its directory
     int64_t Size = 0;
     int32_t Time = 0;  // modification time (POSIX seconds, low 32 bits)
     int32_t Attr = 0;
     void* FindHandle = nullptr;
+
+    TSearchRec() = default;
+    TSearchRec(const TSearchRec& Other);
+    TSearchRec& operator=(const TSearchRec& Other);
+    TSearchRec(TSearchRec&& Other) noexcept;
+    TSearchRec& operator=(TSearchRec&& Other) noexcept;
+    ~TSearchRec();
 };
 
 // Directory search over a pattern whose last component may hold the wildcards

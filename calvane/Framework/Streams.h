@@ -8,8 +8,13 @@ namespace calvane {
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
+// Streams own what they read and write (a descriptor, a lock): they are
+// neither copied nor moved; hold them by pointer to pass them around.
 class TStream {
 public:
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
     virtual ~TStream() = default;
     // Reads up to Count bytes; returns how many arrived (0 at the end).
     virtual int32_t Read(void* Buffer, int32_t Count) = 0;

@@ -18,6 +18,22 @@ TStringList& TStringList::operator=(const TStringList& Other) {
     return *this;
 }
 
+TStringList::TStringList(TStringList&& Other) noexcept
+    : FItems(std::move(Other.FItems)), FSorted(Other.FSorted), FOwnsObjects(Other.FOwnsObjects) {
+    Other.FItems.clear();
+}
+
+TStringList& TStringList::operator=(TStringList&& Other) noexcept {
+    if (this != &Other) {
+        Clear();
+        FItems = std::move(Other.FItems);
+        Other.FItems.clear();
+        FSorted = Other.FSorted;
+        FOwnsObjects = Other.FOwnsObjects;
+    }
+    return *this;
+}
+
 TStringList::~TStringList() { Clear(); }
 
 void TStringList::FreeObject(TObject* Obj) {

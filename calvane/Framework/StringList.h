@@ -18,6 +18,10 @@ public:
     // not their ownership.
     TStringList(const TStringList& Other);
     TStringList& operator=(const TStringList& Other);
+    // A move takes everything, the ownership of the objects included, and
+    // leaves Other empty (so that containers of lists can grow safely).
+    TStringList(TStringList&& Other) noexcept;
+    TStringList& operator=(TStringList&& Other) noexcept;
     ~TStringList();
 
     int Count() const { return static_cast<int>(FItems.size()); }

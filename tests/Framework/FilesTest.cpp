@@ -77,6 +77,31 @@ TEST_F(FilesTest, PlainNamesAndMisses) {
     FindClose(rec);
 }
 
+TEST_F(FilesTest, ACopiedRecordHasTheEntryAndAMovedOneTheSearch) {
+    TSearchRec rec;
+    ASSERT_EQ(FindFirst(Dir / "*", faDirectory, rec), 0);
+    TSearchRec copy(rec);
+    EXPECT_EQ(copy.Name, rec.Name);
+    EXPECT_EQ(copy.FindHandle, nullptr);
+    EXPECT_NE(FindNext(copy), 0);
+    FindClose(copy);  // closes nothing: the search is rec's
+    TSearchRec moved(std::move(rec));
+    EXPECT_EQ(rec.FindHandle, nullptr);
+    std::set<std::string> names{moved.Name};
+    while (FindNext(moved) == 0) names.insert(moved.Name);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.log", "sub"}));
+    copy = moved;
+    EXPECT_EQ(copy.FindHandle, nullptr);
+    FindClose(moved);
+    FindClose(rec);
+    // A record still searching closes its search when it goes, and a new
+    // FindFirst ends the search the record held.
+    TSearchRec open;
+    ASSERT_EQ(FindFirst(Dir / "*", faDirectory, open), 0);
+    ASSERT_EQ(FindFirst(Dir / "a.txt", 0, open), 0);
+    EXPECT_EQ(open.Name, "a.txt");
+}
+
 TEST_F(FilesTest, ExistenceDeletionAndOneLevelOfDirectories) {
     EXPECT_TRUE(FileExists(Dir / "a.txt"));
     EXPECT_FALSE(FileExists(Dir / "sub"));

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <type_traits>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +162,16 @@ TEST(StreamsTest, PrivateAndNoFollowModes) {
     EXPECT_TRUE(Opens(link, fmOpenRead));
     EXPECT_FALSE(Opens(link, fmOpenRead | fmNoFollow));
     EXPECT_FALSE(Opens(link, fmCreate | fmNoFollow));
+}
+
+TEST(StreamsTest, StreamsAreNeitherCopiedNorMoved) {
+    // A copy would close the descriptor (and drop the lock) under its holder.
+    EXPECT_FALSE(std::is_copy_constructible<TFileStream>::value);
+    EXPECT_FALSE(std::is_copy_assignable<TFileStream>::value);
+    EXPECT_FALSE(std::is_move_constructible<TFileStream>::value);
+    EXPECT_FALSE(std::is_copy_constructible<THandleStream>::value);
+    EXPECT_FALSE(std::is_copy_assignable<THandleStream>::value);
+    EXPECT_FALSE(std::is_move_assignable<THandleStream>::value);
 }
 
 TEST(StreamsTest, HandleStreamOverAPipe) {

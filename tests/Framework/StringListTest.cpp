@@ -1,6 +1,8 @@
 // TStringList: sorted mode, owned objects, NAME=VALUE access and text.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <calvane/Framework/Component.h>
 #include <calvane/Framework/StringList.h>
 #include <calvane/Framework/SysUtils.h>
@@ -73,6 +75,35 @@ TEST(StringListTest, OwnedObjectsAreFreedWithTheirLines) {
         l.AddObject("e", new TCounted(freed));
     }
     EXPECT_EQ(freed, 6);
+}
+
+TEST(StringListTest, MovesTakeTheOwnedObjects) {
+    int freed = 0;
+    auto owning = [&](const std::string& Line) {
+        TStringList l;
+        l.SetOwnsObjects(true);
+        l.SetSorted(true);
+        l.AddObject(Line, new TCounted(freed));
+        return l;
+    };
+    {
+        // Growing a vector moves its lists: no object is freed meanwhile.
+        std::vector<TStringList> lists;
+        for (int i = 0; i < 40; ++i) lists.push_back(owning("line " + IntToStr(i)));
+        EXPECT_EQ(freed, 0);
+        TStringList moved(std::move(lists[1]));
+        EXPECT_TRUE(moved.OwnsObjects());
+        EXPECT_TRUE(moved.Sorted());
+        EXPECT_EQ(Lines(moved), (std::vector<std::string>{"line 1"}));
+        EXPECT_EQ(lists[1].Count(), 0);
+        // Move assignment frees what the target owned before.
+        moved = std::move(lists[2]);
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(Lines(moved), (std::vector<std::string>{"line 2"}));
+        moved.Delete(0);
+        EXPECT_EQ(freed, 2);
+    }
+    EXPECT_EQ(freed, 40);  // each object freed exactly once
 }
 
 TEST(StringListTest, ObjectsNotOwnedSurviveTheList) {
