@@ -274,8 +274,9 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Run() {
-    FTerminated = false;
-    while (!FTerminated) {
+    // A Terminate that came before Run ends this Run at once: it is not lost.
+    if (!FTerminatePending) FTerminated = false;
+    while (!FTerminatePending) {
         std::vector<std::function<void()>> calls;
         {
             std::lock_guard<std::mutex> g(FQueueLock);
@@ -283,18 +284,20 @@ void TApplication::Run() {
             FWoken = false;
         }
         for (auto& c : calls) c();
-        if (FTerminated) break;
+        if (FTerminatePending) break;
         const long wait = RunTimers();
-        if (FTerminated) break;
+        if (FTerminatePending) break;
         std::unique_lock<std::mutex> lk(FQueueLock);
-        auto ready = [&] { return !FQueue.empty() || FWoken || FTerminated; };
+        auto ready = [&] { return !FQueue.empty() || FWoken || FTerminatePending; };
         if (wait < 0) FQueueCond.wait_for(lk, std::chrono::milliseconds(1000), ready);
         else FQueueCond.wait_for(lk, std::chrono::milliseconds(wait), ready);
     }
+    FTerminatePending = false;  // taken by this Run; Terminated() stays true
 }
 
 void TApplication::Terminate() {
     FTerminated = true;
+    FTerminatePending = true;
     Wake();
 }
 

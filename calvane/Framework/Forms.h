@@ -132,9 +132,11 @@ public:
     // Runs the timers and queued calls that are due, without waiting.
     void ProcessMessages();
     // Drives timers and queued calls on the calling (main) thread until
-    // Terminate is called.
+    // Terminate is called. Each Terminate ends one Run: the one going on, or
+    // the next one if it comes before Run (that Run then returns at once).
     void Run();
     void Terminate();
+    // True from a Terminate until the next Run begins anew.
     bool Terminated() const { return FTerminated; }
     // Forgets the main form when it is freed.
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -157,6 +159,7 @@ private:
     bool FInitialized = false;
     bool FFinalized = false;
     std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FTerminatePending{false};  // a Terminate no Run has taken yet
     const std::vector<TUnitEntry>* FUnits = nullptr;  // the table Initialize ran
     int FTimerDepth = 0;  // nesting of RunTimers (ticks that process messages)
     std::string FTitle;

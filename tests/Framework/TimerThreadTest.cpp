@@ -129,6 +129,32 @@ TEST(TimerTest, TerminateFromAnotherThreadEndsRun) {
     EXPECT_TRUE(Application.Terminated());
 }
 
+TEST(TimerTest, TerminateBeforeRunEndsTheNextRunOnly) {
+    // Before the fix Run forgot the request and waited: this timer would end it.
+    TTimer late(nullptr);
+    bool lateFired = false;
+    late.SetInterval(2000);
+    late.SetOnTimer([&](TObject*) {
+        lateFired = true;
+        Application.Terminate();
+    });
+    Application.Terminate();
+    EXPECT_TRUE(Application.Terminated());
+    Application.Run();
+    EXPECT_FALSE(lateFired);
+    EXPECT_TRUE(Application.Terminated());
+    // The request was taken: the next Run runs until its own Terminate.
+    late.SetEnabled(false);
+    bool queuedRan = false;
+    Application.QueueCall([&] {
+        queuedRan = true;
+        EXPECT_FALSE(Application.Terminated());
+        Application.Terminate();
+    });
+    Application.Run();
+    EXPECT_TRUE(queuedRan);
+}
+
 class TSignalThread : public TThread {
 public:
     TSignalThread(std::promise<std::thread::id>& Ran, std::promise<void>& Freed) : FRan(Ran), FFreed(Freed) {}
