@@ -151,10 +151,25 @@ std::string TemplateFilePath(const std::string& FileName, const std::string& Mod
     return ModulePath.substr(0, FileNameStart(ModulePath)) + FileName;
 }
 
+std::string THttpFileFilter::FileName() const {
+    std::lock_guard<std::mutex> g(FFileNameLock);
+    return FFileName;
+}
+
+void THttpFileFilter::SetFileName(const std::string& Value) {
+    std::lock_guard<std::mutex> g(FFileNameLock);
+    FFileName = Value;
+}
+
 void THttpFileFilter::Put() {
     const std::string module = ExeOrDllPath();
-    if (FFileName.empty()) FFileName = DefaultTemplateFileName(module);
-    const std::string path = TemplateFilePath(FFileName, module);
+    std::string fileName;
+    {
+        std::lock_guard<std::mutex> g(FFileNameLock);
+        if (FFileName.empty()) FFileName = DefaultTemplateFileName(module);
+        fileName = FFileName;
+    }
+    const std::string path = TemplateFilePath(fileName, module);
     if (!FileExists(path)) throw Exception(Name() + " : Can not find file named " + path);
     std::unique_ptr<TFileStream> file;
     try {

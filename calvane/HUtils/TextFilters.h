@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include <calvane/Framework/Framework.h>
@@ -59,8 +60,10 @@ class THttpFileFilter : public THttpTextFilterComponent {
 public:
     explicit THttpFileFilter(TComponent* AOwner) : THttpTextFilterComponent(AOwner) {}
 
-    const std::string& FileName() const { return FFileName; }
-    void SetFileName(const std::string& Value) { FFileName = Value; }
+    // FileName is read and written under a lock: request threads that run
+    // Put at once on one filter may all store the default name.
+    std::string FileName() const;
+    void SetFileName(const std::string& Value);
 
     // Reads the template file and writes it through PutString. An empty
     // FileName is first set to the default name derived from the module
@@ -69,6 +72,7 @@ public:
     void Put();
 
 private:
+    mutable std::mutex FFileNameLock;
     std::string FFileName;
 };
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,25 @@ TEST_F(FileFilter, DefaultNameIsStoredFromTheModulePath) {
     SetExeOrDllPath("/elsewhere/other");
     Filter.Put();
     EXPECT_EQ(engine.Out, "<P>[X]</P><P>[X]</P>");
+}
+
+TEST_F(FileFilter, RequestThreadsShareOneFilterWithTheDefaultName) {
+    // Run under ThreadSanitizer in CI: the default name is stored by whichever
+    // thread comes first, and every thread reads it.
+    Write("shop.htm", "<P>%X%</P>");
+    std::vector<std::string> outs(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < outs.size(); ++i)
+        threads.emplace_back([this, &outs, i] {
+            testing::TMemoryEngine engine;
+            for (int n = 0; n < 20; ++n) Filter.Put();
+            outs[i] = engine.Out;
+        });
+    for (std::thread& t : threads) t.join();
+    std::string expected;
+    for (int n = 0; n < 20; ++n) expected += "<P>[X]</P>";
+    for (const std::string& out : outs) EXPECT_EQ(out, expected);
+    EXPECT_EQ(Filter.FileName(), Dir + "/shop.htm");
 }
 
 TEST_F(FileFilter, MissingFileRaisesAndWritesNothing) {
