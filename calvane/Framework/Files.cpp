@@ -52,7 +52,9 @@ bool DirectoryExists(const std::string& Path) {
 
 bool DeleteFile(const std::string& FileName) { return unlink(FileName.c_str()) == 0; }
 
-bool CreateDir(const std::string& Dir) { return mkdir(Dir.c_str(), 0777) == 0; }
+// Writable by its owner only, whatever the umask: the library's directories
+// (the request log's) must not let others plant files or links in them.
+bool CreateDir(const std::string& Dir) { return mkdir(Dir.c_str(), 0755) == 0; }
 
 std::string ExtractFilePath(const std::string& FileName) {
     const size_t p = FileName.rfind('/');

@@ -14,7 +14,7 @@ enum : int32_t { faReadOnly = 1, faHidden = 2, faSysFile = 4, faDirectory = 16, 
 bool FileExists(const std::string& FileName);      // a plain file (not a directory)
 bool DirectoryExists(const std::string& Path);
 bool DeleteFile(const std::string& FileName);     // true when it was deleted
-bool CreateDir(const std::string& Dir);           // one level; true when created
+bool CreateDir(const std::string& Dir);           // one level, mode 0755; true when created
 std::string ExtractFilePath(const std::string& FileName);  // up to and including the last '/'
 std::string ExtractFileName(const std::string& FileName);
 

@@ -43,6 +43,25 @@ bool WriteAll(int Fd, const std::string& Text) {
 
 }  // namespace
 
+std::string LogEscape(const std::string& Message) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(Message.size());
+    for (const char ch : Message) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c != 127) out += ch;
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string LogFileName() {
     try {
         return PrepareLogFile();
@@ -56,8 +75,8 @@ void Log(const std::string& Message) {
         const std::string fileName = PrepareLogFile();
         // Built before the file is opened: nothing may raise while it is open.
         const std::string line = DateTimeToStr(Now()) + ",  " + IntToStr(CurrentRequestContext().RequestNumber) +
-                                 " : " + Message + "\r\n";
-        const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+                                 " : " + LogEscape(Message) + "\r\n";
+        const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644);
         if (fd < 0) return;
         // A program that holds the log exclusively (LOCK_EX) keeps us out,
         // as an exclusive open would; other writers share the file.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,14 +75,44 @@ TEST_F(LogTest, FileLocation) {
     }
 }
 
-TEST_F(LogTest, LinesAreAppendedAndMessagesKeptAsTheyAre) {
+TEST_F(LogTest, LinesAreAppendedOnePerCall) {
     SetExeOrDllPath(Dir / "web/shop");
     Log("first");
-    Log("two\r\nlines");
+    // Request data cannot forge a line of its own.
+    Log("two\r\n01/01/2000 00:00:00,  0 : forged");
     CurrentRequestContext().RequestNumber = 999;
     Log("");
     CurrentRequestContext().RequestNumber = 0;
-    EXPECT_EQ(ReadFile(Dir / "web/Log/shop.Log"), Line("first") + Line("two\r\nlines") + Line("", 999));
+    EXPECT_EQ(ReadFile(Dir / "web/Log/shop.Log"),
+              Line("first") + Line("two\\r\\n01/01/2000 00:00:00,  0 : forged") + Line("", 999));
+}
+
+TEST(LogEscape, ControlCharactersAreMadeVisible) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text, \xE9 and \\ stay", "plain text, \xE9 and \\ stay"},
+        {"a\rb\nc\r\nd", "a\\rb\\nc\\r\\nd"},
+        {"tab\there", "tab\\there"},
+        {std::string("nul\0bell\a esc\x1B del\x7F", 19), "nul\\x00bell\\x07 esc\\x1B del\\x7F"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LogEscape(c.first), c.second) << c.first;
+}
+
+TEST_F(LogTest, APlantedLinkIsNotFollowedAndTheDirectoryIsNotWritableByOthers) {
+    SetExeOrDllPath(Dir / "web/shop");
+    const mode_t old = umask(0);
+    Log("creates the directory");
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((Dir / "web/Log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 022, 0u);
+    // A link planted at the file's name: nothing is written through it.
+    std::filesystem::remove(Dir / "web/Log/shop.Log");
+    WriteFile(Dir / "victim", "kept");
+    std::filesystem::create_symlink(Dir / "victim", Dir / "web/Log/shop.Log");
+    EXPECT_NO_THROW(Log("through the link"));
+    EXPECT_EQ(ReadFile(Dir / "victim"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(Dir / "web/Log/shop.Log"));
 }
 
 TEST_F(LogTest, ExclusivelyLockedFileIsLeftAlone) {
