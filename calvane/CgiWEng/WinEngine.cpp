@@ -157,6 +157,7 @@ void TCGIWinEngine::PutBinary(const void* Buffer, int32_t Count) {
 }
 
 void TCGIWinEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
+    CheckHttpHeader(Name, Value);
     const std::string line = Name + ":" + Value + "\r\n";
     THttpEngine::Put(line);
     WriteOut(line.data(), line.size());

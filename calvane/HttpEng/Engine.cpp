@@ -192,7 +192,14 @@ void THttpEngine::PutBinary(const void*, int32_t) {
 
 int32_t THttpEngine::ReadBinary(void*, int32_t) { return 0; }
 
+void THttpEngine::CheckHttpHeader(const std::string& Name, const std::string& Value) {
+    const auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
+    if (breaksLine(Name) || breaksLine(Value))
+        throw Exception("HTTP header refused: line break in the name or value of \"" + LogEscape(Name) + "\"");
+}
+
 void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
+    CheckHttpHeader(Name, Value);
     RequestContext& ctx = tContext;
     if (FAutoHttpHeader && ctx.HeaderStarted == 0) {
         ctx.HeaderStarted = 1;

@@ -111,6 +111,9 @@ public:
     // Header bookkeeping for binary output; engines then write the bytes.
     virtual void PutBinary(const void* Buffer, int32_t Count);
     virtual int32_t ReadBinary(void* Buffer, int32_t Count);
+    // Writes the header line "Name:Value" CR LF. A name or value holding CR
+    // or LF is refused with an Exception before anything is written (a value
+    // taken from the request could otherwise add header lines of its own).
     virtual void PutHttpHeader(const std::string& Name, const std::string& Value);
     virtual void TerminateHttpHeader();
     virtual std::string ServerVar(const std::string& Name) = 0;
@@ -143,6 +146,9 @@ public:
     void ReadMultiPartFormData(std::string& Data);
 
 protected:
+    // Raises the Exception of PutHttpHeader for a name or value holding CR
+    // or LF; engines that write header lines themselves call it first.
+    static void CheckHttpHeader(const std::string& Name, const std::string& Value);
     // The settings that the concrete engines' CreateEngine takes over from
     // the general engine.
     void TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,

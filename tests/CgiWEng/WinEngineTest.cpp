@@ -206,6 +206,20 @@ TEST_F(WinEnginePost, OutputFileHoldsHeaderAndBodyAndIsTruncated) {
     EXPECT_EQ(Output(), "Set-Cookie:a=1\r\ncontent-type:text/html\r\n\r\n<HTML>hi\r\n</HTML>");
 }
 
+TEST_F(WinEnginePost, HeaderLinesWithALineBreakAreRefused) {
+    for (const std::string& value : {std::string("a\nSet-Cookie:s=1"), std::string("a\r\nSet-Cookie:s=1")}) {
+        std::string error;
+        Engine->SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
+        Run([&](TObject*) {
+            Engine->PutHttpHeader("X-Ok", "1");
+            Engine->PutHttpHeader("X-Name", value);
+        });
+        EXPECT_EQ(Output(), "X-Ok:1\r\n");
+        EXPECT_NE(error.find("HTTP header refused"), std::string::npos) << error;
+    }
+    Engine->SetOnRequestError(nullptr);
+}
+
 TEST_F(WinEnginePost, AutomaticHeaderCases) {
     const struct {
         const char* What;

@@ -96,6 +96,30 @@ TEST(AutoHeader, BytesForEachKindOfOutput) {
     }
 }
 
+// Header names and values with a line break, as a client could send them
+// in form data: each would add header lines of the client's choosing.
+const std::pair<std::string, std::string> kInjections[] = {
+    {"X-Name", "a\nSet-Cookie:session=evil"},
+    {"X-Name", "a\r\nSet-Cookie:session=evil"},
+    {"X-Name", "trailing\r"},
+    {"Set-Cookie:session=evil\nX-Name", "v"},
+    {"\n", ""},
+};
+
+TEST(HeaderInjection, ALineBreakInANameOrValueIsRefusedAndNothingOfItWritten) {
+    for (const auto& [name, value] : kInjections) {
+        TMemoryEngine engine;
+        std::string error;
+        engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
+        const std::string out = engine.Run([&] {
+            PutHttpHeader("X-Ok", "1");
+            PutHttpHeader(name, value);
+        });
+        EXPECT_EQ(out, kStatus + "X-Ok:1\r\n") << name << "|" << value;
+        EXPECT_NE(error.find("HTTP header refused"), std::string::npos) << error;
+    }
+}
+
 TEST(AutoHeader, UsesAutoContentType) {
     TMemoryEngine engine;
     engine.SetAutoContentType("text/plain; charset=windows-1252");
