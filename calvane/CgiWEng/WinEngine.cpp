@@ -90,9 +90,11 @@ void TCGIWinEngine::InitRequest() {
     if (ctx.OutputFileName.empty()) return;
     ctx.OutputFileName = AddSystemDrive(ctx.OutputFileName);
     // Truncated, so that a shorter response keeps no tail of an older file;
-    // and never through a symbolic link, which someone could have planted
-    // under the announced name to make the program overwrite another file.
-    ctx.OutStream = std::make_unique<TFileStream>(ctx.OutputFileName, fmCreate | fmShareDenyNone | fmNoFollow);
+    // and never through a symbolic or a hard link, which someone could have
+    // planted under the announced name to make the program overwrite another
+    // file. A new file is readable by its owner only: it holds the answer.
+    ctx.OutStream = std::make_unique<TFileStream>(
+        ctx.OutputFileName, fmCreate | fmShareDenyNone | fmNoFollow | fmSingleLink | fmPrivate);
     const std::string contentFile = ServerVar("Content File");
     if (!contentFile.empty()) {
         ctx.InStream = std::make_unique<TFileStream>(AddSystemDrive(contentFile), fmOpenRead | fmShareDenyNone);

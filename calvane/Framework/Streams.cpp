@@ -95,6 +95,14 @@ TFileStream::TFileStream(const std::string& FileName, uint32_t Mode, uint32_t Ri
     const mode_t perm = (Mode & fmPrivate) ? 0600 : static_cast<mode_t>(Rights);
     FHandle = ::open(FileName.c_str(), flags, perm);
     if (FHandle < 0) OpenFailed(FileName, create ? "create" : "open", errno);
+    struct stat st {};
+    if ((Mode & fmSingleLink) && (fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+        // A second name for the file (a hard link planted at this name)
+        // would let a write here change a file somewhere else.
+        ::close(FHandle);
+        FHandle = -1;
+        OpenFailed(FileName, create ? "create" : "open", EMLINK);
+    }
     const int lock = share == fmShareExclusive ? LOCK_EX : LOCK_SH;
     if (flock(FHandle, lock | LOCK_NB) != 0) {
         const int err = errno;

@@ -60,6 +60,7 @@ enum : uint32_t {
     fmNoFollow = 0x10000,   // refuse a symbolic link as the last path component
     fmPrivate = 0x20000,    // create with mode 0600
     fmTruncate = 0x40000,   // with fmOpenWrite/ReadWrite: empty an existing file
+    fmSingleLink = 0x80000, // refuse anything but a plain file with one link (before truncating)
 };
 
 // A file opened by name. Sharing is emulated with flock on the open file:

@@ -1,5 +1,6 @@
 // TCGIWinEngine serving requests laid out as a Windows CGI 1.3a server lays
 // them out; the output file is compared byte for byte.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -218,6 +219,29 @@ TEST_F(WinEnginePost, HeaderLinesWithALineBreakAreRefused) {
         EXPECT_NE(error.find("HTTP header refused"), std::string::npos) << error;
     }
     Engine->SetOnRequestError(nullptr);
+}
+
+TEST_F(WinEnginePost, OutputFileIsPrivateAndNeverWrittenThroughAHardLink) {
+    const mode_t old = umask(0);
+    Run([&](TObject*) { Engine->Put("<p>"); });
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(OutputPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A hard link planted at the output file's name: the request fails and
+    // the linked file keeps its bytes.
+    std::filesystem::remove(OutputPath);
+    const std::string victim = Dir + "/victim";
+    WriteFile(victim, "kept");
+    ASSERT_EQ(link(victim.c_str(), OutputPath.c_str()), 0);
+    bool failed = false;
+    bool ran = false;
+    Engine->SetOnRequestError([&](TObject*, const std::exception&) { failed = true; });
+    Run([&](TObject*) { ran = true; });
+    Engine->SetOnRequestError(nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(ReadFile(victim), "kept");
 }
 
 TEST_F(WinEnginePost, AutomaticHeaderCases) {

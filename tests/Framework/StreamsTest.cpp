@@ -164,6 +164,21 @@ TEST(StreamsTest, PrivateAndNoFollowModes) {
     EXPECT_FALSE(Opens(link, fmCreate | fmNoFollow));
 }
 
+TEST(StreamsTest, SingleLinkModeRefusesASecondNameAndWhatIsNoPlainFile) {
+    TempDir dir;
+    const std::string file = dir.Write("victim", "kept");
+    EXPECT_TRUE(Opens(file, fmOpenRead | fmSingleLink));
+    const std::string hard = dir / "hard";
+    ASSERT_EQ(link(file.c_str(), hard.c_str()), 0);
+    EXPECT_FALSE(Opens(hard, fmCreate | fmSingleLink));
+    EXPECT_FALSE(Opens(file, fmOpenWrite | fmTruncate | fmSingleLink));
+    EXPECT_EQ(TempDir::Read(file), "kept");  // refused before truncating
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(Opens(fifo, fmCreate | fmSingleLink));
+    EXPECT_TRUE(Opens(dir / "new", fmCreate | fmSingleLink));
+}
+
 TEST(StreamsTest, StreamsAreNeitherCopiedNorMoved) {
     // A copy would close the descriptor (and drop the lock) under its holder.
     EXPECT_FALSE(std::is_copy_constructible<TFileStream>::value);
