@@ -107,15 +107,15 @@ const std::pair<std::string, std::string> kInjections[] = {
 };
 
 TEST(HeaderInjection, ALineBreakInANameOrValueIsRefusedAndNothingOfItWritten) {
-    for (const auto& [name, value] : kInjections) {
+    for (const auto& c : kInjections) {
         TMemoryEngine engine;
         std::string error;
         engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
         const std::string out = engine.Run([&] {
             PutHttpHeader("X-Ok", "1");
-            PutHttpHeader(name, value);
+            PutHttpHeader(c.first, c.second);
         });
-        EXPECT_EQ(out, kStatus + "X-Ok:1\r\n") << name << "|" << value;
+        EXPECT_EQ(out, kStatus + "X-Ok:1\r\n") << c.first << "|" << c.second;
         EXPECT_NE(error.find("HTTP header refused"), std::string::npos) << error;
     }
 }
