@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <random>
+#include <signal.h>
 #include <unistd.h>
 
 namespace calvane {
@@ -26,6 +27,17 @@ void SeedFromClock() {
     gRandom.seed(static_cast<std::minstd_rand::result_type>(seed ^ (seed >> 31)));
 }
 
+// A client that goes away before the answer is written must not end the
+// process: with SIGPIPE ignored the write fails, and the request ends
+// through OnRequestError and ExitRequest like any other failure. A handler
+// the program installed itself is kept, and a plug-in leaves its host's
+// signals alone.
+void IgnoreBrokenPipes() {
+    if (IsLibrary()) return;
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
 int32_t RandomRequestNumber() {
@@ -38,6 +50,7 @@ namespace HttpEngUnit {
 void Initialization() {
     if (gInitCount++ != 0) return;
     SeedFromClock();
+    IgnoreBrokenPipes();
     CurrentRequestContext().RequestNumber = 0;
 }
 

@@ -2,6 +2,8 @@
 // input and the exact bytes on standard output.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <calvane/calvane.h>
 
 #include "ChildProcess.h"
@@ -44,6 +46,37 @@ Answer Request(std::vector<std::string> Env, const std::string& Stdin, const Pro
     a.R = childproc::Run(Env, Stdin, {"prog"}, [&P](int argc, char** argv) { RunProgram(argc, argv, P); });
     a.Log = childproc::FilesIn(logs.Path);
     return a;
+}
+
+TEST(CgiRequest, AClientGoneBeforeTheAnswerIsAnOrdinaryRequestError) {
+    childproc::ScopedDir dir;
+    const std::string temp = dir.Path + "/upload.tmp";
+    const childproc::Result r = childproc::Run(
+        {"SERVER_SOFTWARE=test-server", "CGI_LOG_DIR=" + dir.Path}, "", {"prog"}, [&temp](int argc, char** argv) {
+            // Standard output is a pipe nobody reads any more.
+            int p[2];
+            if (pipe(p) != 0) _exit(90);
+            dup2(p[1], 1);
+            close(p[0]);
+            close(p[1]);
+            Application.Initialize(argc, argv);
+            TForm* form = Application.CreateForm<TForm>();
+            auto handler = [&temp](TObject*) {
+                auto& files = CurrentRequestContext().TempFiles;
+                files = std::make_unique<TStringList>();
+                files->Add(temp);
+                std::ofstream(temp) << "x";
+                for (int i = 0; i < 64; ++i) Put(std::string(16384, 'x'));
+            };
+            auto onError = [](TObject*, const std::exception& e) {
+                std::fprintf(stderr, "request error: %s\n", e.what());
+            };
+            TCGIStdEngine::CreateEngine(form, nullptr, handler, nullptr, onError, true, "text/html", true, 10000, "",
+                                        "", false, NormalMode, false);
+        });
+    EXPECT_EQ(r.ExitCode, childproc::kBodyReturned) << "killed by a signal?";
+    EXPECT_NE(r.Err.find("request error: "), std::string::npos) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(temp));  // ExitRequest ran
 }
 
 TEST(CgiRequest, FormDataComesFromTheQueryStringOrTheBodyWithinTheLimit) {
