@@ -1,5 +1,7 @@
 #include "TextFilters.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -69,13 +71,14 @@ void THttpTextFilterComponent::PutString(const std::string& S) {
 namespace {
 
 // The hidden field that makes every generated page differ from the one
-// before: the whole seconds since local midnight.
+// before: the whole seconds since local midnight, truncated (23:59:59.9996
+// is 86399, never the next day's 0). A microsecond is added before
+// truncating: a date-time holds a time of day only to about 1e-6 s, so an
+// exact second may be stored a hair below itself.
 std::string RandomHiddenInput() {
-    // DecodeTime rounds to milliseconds first, so a time stored as
-    // 20:39:17.9999999 still counts as 20:39:18.
-    int h, m, s, ms;
-    DecodeTime(Now(), h, m, s, ms);
-    const int seconds = h * 3600 + m * 60 + s;
+    const TDateTime now = Now();
+    const double secondsOfDay = (now - std::floor(now)) * 86400.0 + 1e-6;
+    const int seconds = std::min(static_cast<int>(secondsOfDay), 86399);
     return "<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"" + IntToStr(seconds) + "\">";
 }
 

@@ -110,6 +110,30 @@ TEST_F(BuiltInEntries, WrittenWhenNothingElseSuppliesTheName) {
                               TimeToStr(Fixed()) + "|" + DateToStr(Fixed()));
 }
 
+TEST(HiddenInput, CountsWholeSecondsSinceMidnightTruncated) {
+    const std::pair<double, int> cases[] = {
+        {0.0, 0},
+        {0.9996, 0},
+        {1.0, 1},
+        {74358.0, 74358},     // an exact second stored a hair below itself
+        {86399.0, 86399},
+        {86399.9996, 86399},  // not rounded into the next day
+    };
+    for (const auto& c : cases) {
+        static TDateTime fixed;
+        fixed = EncodeDate(2026, 12, 7) + c.first / 86400.0;
+        SetClock([] { return fixed; });
+        testing::TMemoryEngine engine;
+        THttpMemoFilter filter(nullptr);
+        filter.SetOnHttpEntry(KnownEntries({}));
+        filter.PutString("%RANDOM_HIDDEN_INPUT%");
+        EXPECT_EQ(engine.Out, "<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"" +
+                                  std::to_string(c.second) + "\">")
+            << c.first;
+    }
+    SetClock(nullptr);
+}
+
 TEST(MemoFilter, ScansEachLineWithItsLineBreak) {
     testing::TMemoryEngine engine;
     THttpMemoFilter filter(nullptr);
