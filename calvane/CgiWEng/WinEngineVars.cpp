@@ -84,12 +84,15 @@ bool TCGIWinEngine::FindServerKey(const std::string& Key, std::string& Value) {
 }
 
 std::string TCGIWinEngine::ServerVar(const std::string& Name) {
-    std::string name = Trim(AnsiUpperCase(Name));
+    // Not trimmed before the comparison: only the name itself (in any case,
+    // with blanks or underscores) stands for the executable path; the
+    // lookups below trim as every profile lookup does.
+    std::string name = AnsiUpperCase(Name);
     std::replace(name.begin(), name.end(), '_', ' ');
     if (name == "SCRIPT NAME") name = "EXECUTABLE PATH";
     std::string value;
     if (FindServerKey(name, value)) return value;
-    const char* name13a = Interface13aName(name);
+    const char* name13a = Interface13aName(Trim(name));
     if (name13a && FindServerKey(name13a, value)) return value;
     return std::string();
 }

@@ -109,6 +109,8 @@ TEST_F(WinEnginePost, ServerVariablesComeFromTheProfileAnd13aNames) {
             {"ScriptName", e.GetScriptName()},
             {"script_name", e.ServerVar("script_name")},
             {"Script Name", e.ServerVar("Script Name")},
+            {" script name", e.ServerVar(" script name")},
+            {" remote addr ", e.ServerVar(" remote addr ")},
             {"URL", e.GetURL()},
             {"RemoteHost", e.GetRemoteHost()},
             {"RemoteAddr", e.GetRemoteAddr()},
@@ -139,6 +141,8 @@ TEST_F(WinEnginePost, ServerVariablesComeFromTheProfileAnd13aNames) {
         {"ScriptName", "/cgi-win/echo.exe"},
         {"script_name", "/cgi-win/echo.exe"},
         {"Script Name", "/cgi-win/echo.exe"},
+        {" script name", ""},  // a key "Script Name", which the profile lacks
+        {" remote addr ", "127.0.0.1"},
         {"URL", "/cgi-win/echo.exe"},
         {"RemoteHost", "client.example.test"},
         {"RemoteAddr", "127.0.0.1"},
