@@ -17,15 +17,20 @@ bool KeyLess(const std::pair<std::string, std::string>& Entry, const std::string
 
 }  // namespace
 
-// NAME_1, NAME_2, ... carry the further values of the field NAME. Whether
-// NAME is in the same section is asked directly rather than by looking at
-// the key before in sorted order: under byte order a key such as NAME2
-// sorts between NAME and NAME_1 and would hide the relation.
+// NAME_1, NAME_2, ... carry the further values of the field NAME, where
+// NAME is a listed field itself: A_1_2 continues nothing when A_1 is a
+// continuation of A, so keys A, A_1, A_1_2 list A and A_1_2. Whether NAME
+// is in the same section is asked directly rather than by looking at the
+// key listed last in sorted order: under byte order a key such as NAME2
+// sorts between NAME and NAME_1 and would hide the relation. Only the last
+// "_" can start a numeric remainder; keys are short, so the recursion is.
 bool TCGIIniFile::TKeyTable::IsContinuation(const std::string& Key) const {
     const size_t bar = Key.rfind('_');
     if (bar == std::string::npos || bar == 0) return false;
     int32_t number = 0;
-    return TryStrToInt(Key.substr(bar + 1, kMaxSuffix), number) && Find(Key.substr(0, bar)) != nullptr;
+    if (!TryStrToInt(Key.substr(bar + 1, kMaxSuffix), number)) return false;
+    const std::string name = Key.substr(0, bar);
+    return Find(name) != nullptr && !IsContinuation(name);
 }
 
 TCGIIniFile::TCGIIniFile(const std::string& FileName) {
@@ -68,7 +73,11 @@ void TCGIIniFile::ParseLine(const std::string& Line) {
     if (eq == std::string::npos || eq >= kMaxKeyEnd) return;
     std::string key = Trim(AnsiUpperCase(Line.substr(0, eq)));
     if (key.empty() || FCurrentSection < 0) return;
-    FSections[static_cast<size_t>(FCurrentSection)].Keys.emplace_back(std::move(key), Trim(Line.substr(eq + 1)));
+    // Values are NUL-terminated texts: a NUL inside ends the value.
+    std::string value = Trim(Line.substr(eq + 1));
+    const size_t nul = value.find('\0');
+    if (nul != std::string::npos) value.resize(nul);
+    FSections[static_cast<size_t>(FCurrentSection)].Keys.emplace_back(std::move(key), std::move(value));
 }
 
 int TCGIIniFile::SectionIndex(const std::string& Section) const {

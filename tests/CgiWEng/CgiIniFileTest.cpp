@@ -56,6 +56,10 @@ TEST(CGIIniFile, ReadValueFollowsTheParsingRules) {
         {"line without '='", "[S]\r\njust text\r\nk=v", "S", "just text", kDefault},
         {"empty key", "[S]\r\n=v", "S", "", kDefault},
         {"missing section", "[S]\r\nk=v", "T", "k", kDefault},
+        // Values are NUL-terminated: the bytes after a NUL are not part of it.
+        {"NUL inside a value ends it", std::string("[S]\r\nk=x\0y", 10), "S", "k", "x"},
+        {"NUL first in the value", std::string("[S]\r\nk=\0y", 9), "S", "k", "y"},
+        {"NUL after blanks", std::string("[S]\r\nk=a b \0 c", 14), "S", "k", "a b "},
     };
     for (const LookupCase& c : cases) {
         const TCGIIniFile ini = TCGIIniFile::FromText(c.Profile);
@@ -79,6 +83,10 @@ TEST(CGIIniFile, FormFieldNamesSkipsContinuationKeys) {
         {"NAME_1 without NAME is a field of its own", "[Form Literal]\r\nname_1=3", "NAME_1"},
         {"empty suffix", "[Form Literal]\r\nname=1\r\nname_=2", "NAME,NAME_"},
         {"continuation in another section", "[Form Literal]\r\nname=1\r\n[Form File]\r\nname_1=2", "NAME,NAME_1"},
+        // A continuation continues a listed field only, not another continuation.
+        {"continuation of a continuation", "[Form Literal]\r\na=1\r\na_1=2\r\na_1_2=3", "A,A_1_2"},
+        {"field ending in a number with its own values", "[Form Literal]\r\nb_1=1\r\nb_1_1=2\r\nb_1_2=3",
+         "B_1"},
     };
     for (const auto& c : cases) {
         const TCGIIniFile ini = TCGIIniFile::FromText(c.Profile);
