@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -129,19 +131,28 @@ TEST_F(FileFilter, RequestThreadsShareOneFilterWithTheDefaultName) {
     // Run under ThreadSanitizer in CI: the default name is stored by whichever
     // thread comes first, and every thread reads it.
     Write("shop.htm", "<P>%X%</P>");
-    std::vector<std::string> outs(8);
+    // One engine per request, created on the main thread as a server does;
+    // each request thread makes its own current.
+    std::vector<std::unique_ptr<testing::TMemoryEngine>> engines;
+    for (int i = 0; i < 8; ++i) engines.push_back(std::make_unique<testing::TMemoryEngine>());
+    // All threads start their first Put together, so that storing the
+    // default name meets the other threads' reading it.
+    std::atomic<int> waiting{static_cast<int>(engines.size())};
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < outs.size(); ++i)
-        threads.emplace_back([this, &outs, i] {
-            testing::TMemoryEngine engine;
+    for (auto& engine : engines)
+        threads.emplace_back([this, &waiting, e = engine.get()] {
+            SetCurrentHttpEngine(e);
+            --waiting;
+            while (waiting > 0) std::this_thread::yield();
             for (int n = 0; n < 20; ++n) Filter.Put();
-            outs[i] = engine.Out;
+            SetCurrentHttpEngine(nullptr);
         });
     for (std::thread& t : threads) t.join();
     std::string expected;
     for (int n = 0; n < 20; ++n) expected += "<P>[X]</P>";
-    for (const std::string& out : outs) EXPECT_EQ(out, expected);
+    for (const auto& engine : engines) EXPECT_EQ(engine->Out, expected);
     EXPECT_EQ(Filter.FileName(), Dir + "/shop.htm");
+    while (!engines.empty()) engines.pop_back();  // last created first: each restores the one before
 }
 
 TEST_F(FileFilter, MissingFileRaisesAndWritesNothing) {
