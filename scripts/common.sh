@@ -79,6 +79,26 @@ build_tree() {
   cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 
+# Builds the library and its unit tests with clang under one sanitizer set
+# ("asan": AddressSanitizer and UndefinedBehaviorSanitizer; "tsan":
+# ThreadSanitizer) in $BUILD_DIR-<name> and runs the unit tests there.
+sanitizer_run() {
+  local name=$1 flags dir="$BUILD_DIR-$1"
+  case "$name" in
+    asan) flags="-fsanitize=address,undefined -fno-sanitize-recover=all" ;;
+    tsan) flags="-fsanitize=thread" ;;
+    *) log "unknown sanitizer run: $name"; return 1 ;;
+  esac
+  log "building the unit tests with $name in $dir"
+  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" -DCALVANE_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+  log "running the unit tests under $name"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
+    ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -L unit -E '^EchoExample\.'
+}
+
 # What building the library, its tests and its examples needs.
 # shellcheck disable=SC2034  # used by the scripts that source this file
 BUILD_PACKAGES=(build-essential cmake pkg-config git python3 googletest libgtest-dev
