@@ -81,7 +81,7 @@ class Modes(unittest.TestCase):
 class Load(unittest.TestCase):
     def test_every_answer_arrives_once_across_server_lifetimes(self):
         for mode in ("ServerMode", "ServerThreadMode"):
-            with self.subTest(mode=mode), Site("lighttpd", mode, lifetime=1.5) as site:
+            with self.subTest(mode=mode), Site("lighttpd", mode, lifetime=0.5) as site:
                 results = load(site, 2000, 32)
                 failures = [(e, s, f) for e, s, f in results if s != 200 or f.get("echo") != e]
                 self.assertEqual(failures[:5], [], "%d of 2000 failed\n%s" % (len(failures), site.web.cgi_log()))

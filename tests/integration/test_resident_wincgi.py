@@ -38,12 +38,12 @@ class WinCgiResident(unittest.TestCase):
 
     def test_mixed_load_across_server_lifetimes(self):
         for mode in ("ServerMode", "ServerThreadMode"):
-            with self.subTest(mode=mode), Site("lighttpd", mode, lifetime=2) as site:
+            with self.subTest(mode=mode), Site("lighttpd", mode, lifetime=0.5) as site:
                 with concurrent.futures.ThreadPoolExecutor(1) as background:
                     std = background.submit(load, site, 400, 8)
                     with concurrent.futures.ThreadPoolExecutor(16) as pool:
                         win = list(pool.map(lambda i: (i, win_cgi_request(site, self.work, "%s-w%d" % (mode, i),
-                                                                          lifetime=2)), range(1000)))
+                                                                          lifetime=0.5)), range(1000)))
                     std = std.result()
                 bad_win = [(i, r) for i, r in win if r[0] != 0 or r[1] != b"" or
                            r[2].get("echo") != "%s-w%d" % (mode, i)]
