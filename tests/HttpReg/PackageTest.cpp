@@ -8,6 +8,7 @@
 #include <set>
 
 #include <calvane/calvane.h>
+#include <calvane/HttpReg/PackageEntry.h>
 
 using namespace calvane;
 
@@ -92,22 +93,13 @@ TEST(Package, OnePalettePicturePerClassAsAnUncompressedBitmap) {
 // A host loads the shared library and calls its entry points by their plain
 // C names.
 TEST(Package, TheSharedLibraryExportsItsEntryPoints) {
-    struct UnitEntry {
-        const char* Name;
-        void (*Init)();
-        void (*Fini)();
-    };
-    struct InfoTable {
-        int32_t UnitCount;
-        const UnitEntry* Units;
-    };
     void* lib = dlopen(CALVANE_BINARY_DIR "/libcalvane.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    auto init = reinterpret_cast<void (*)()>(dlsym(lib, "Initialize"));
-    auto fini = reinterpret_cast<void (*)()>(dlsym(lib, "Finalize"));
-    auto table = reinterpret_cast<const InfoTable* (*)()>(dlsym(lib, "GetPackageInfoTable"));
+    auto init = reinterpret_cast<TPackageInitialize>(dlsym(lib, "Initialize"));
+    auto fini = reinterpret_cast<TPackageFinalize>(dlsym(lib, "Finalize"));
+    auto table = reinterpret_cast<TGetPackageInfoTable>(dlsym(lib, "GetPackageInfoTable"));
     ASSERT_TRUE(init && fini && table);
-    const InfoTable* t = table();
+    const TPackageInfoTable* t = table();
     std::vector<std::string> names;
     for (int i = 0; i < t->UnitCount; ++i) names.push_back(t->Units[i].Name);
     // The framework's units first, then the library's in the package's order.

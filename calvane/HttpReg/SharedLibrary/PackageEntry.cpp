@@ -3,21 +3,9 @@
 // into the shared library only, so that programs linking the static archive
 // keep these common names free for themselves.
 #include <calvane/HttpReg/HttpReg.h>
-
-#include <cstdint>
+#include <calvane/HttpReg/PackageEntry.h>
 
 extern "C" {
-
-struct TPackageUnitEntry {
-    const char* Name;
-    void (*Init)();
-    void (*Fini)();
-};
-
-struct TPackageInfoTable {
-    int32_t UnitCount;
-    const TPackageUnitEntry* Units;
-};
 
 // Loading: the library now lives in a host's process, so no unit acts as a
 // CGI process would; then the units' start-up steps run in table order.
