@@ -18,6 +18,10 @@ bool IsServerInstance = false;
 TDateTime ServerStartTime = 0;
 bool ServerWindowSeen = false;
 
+bool NamesWindowsCgi(const std::string& CgiVersion) {
+    return AnsiUpperCase(CgiVersion).find("WIN") != std::string::npos;
+}
+
 bool DecideServerInstance(const TServerRoleInputs& In) {
     if (!In.ServerSoftware.empty() || !In.GatewayInterface.empty()) return false;
     // The argument is compared exactly, letter case included.
@@ -26,7 +30,7 @@ bool DecideServerInstance(const TServerRoleInputs& In) {
 
 TServerRole DecideServerRole(const TServerRoleInputs& In) {
     const bool server = DecideServerInstance(In);
-    const bool windowsCgi = AnsiUpperCase(In.CgiVersion).find("WIN") != std::string::npos;
+    const bool windowsCgi = NamesWindowsCgi(In.CgiVersion);
     if (In.IsLibrary || windowsCgi || (In.ServerSoftware.empty() && !server)) return TServerRole::Inactive;
     return server ? TServerRole::ResidentServer : TServerRole::PlainCgi;
 }

@@ -36,6 +36,9 @@ struct TServerRoleInputs {
     std::string GatewayInterface;
 };
 
+// True when a CGI_VERSION value names Windows CGI ("WIN" in any case).
+bool NamesWindowsCgi(const std::string& CgiVersion);
+
 // True for the resident server: started with no arguments or with the
 // single argument START_SERVER (letter case significant), and not by a web
 // server. A process whose environment has SERVER_SOFTWARE or

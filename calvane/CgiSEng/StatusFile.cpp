@@ -13,6 +13,7 @@
 #include <calvane/HttpEng/Log.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
 
+#include "ServerRole.h"
 #include "StdContext.h"
 
 extern char** environ;
@@ -45,7 +46,6 @@ long long SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool InWindowsCgi() { return AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") != std::string::npos; }
 
 }  // namespace
 
@@ -267,7 +267,7 @@ bool TServerData::WriteRequestFile() {
 }
 
 bool TServerData::SubmitRequest() {
-    if (GetEnvVar("SERVER_SOFTWARE").empty() || InWindowsCgi()) return false;
+    if (GetEnvVar("SERVER_SOFTWARE").empty() || NamesWindowsCgi(GetEnvVar("CGI_VERSION"))) return false;
     if (!FileExists(StatusFileName()) || !WriteRequestFile()) return false;
     return SubmitEntry(FRequestFile);
 }

@@ -12,10 +12,6 @@ namespace calvane {
 
 namespace {
 thread_local TCgiStdContext tStdContext;
-
-bool NamesWindowsCgi(const std::string& CgiVersion) {
-    return AnsiUpperCase(CgiVersion).find("WIN") != std::string::npos;
-}
 }  // namespace
 
 TCgiStdContext& CgiStdContext() { return tStdContext; }

@@ -2,6 +2,7 @@
 // the package's unit order), and the unit-wide state they decide.
 #include <sys/time.h>
 
+#include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiWEng/CgiWEng.h>
 
 namespace calvane {
@@ -32,7 +33,7 @@ void StartUp() {
     gettimeofday(&gStartClock, nullptr);
     gNotWinCgiEnvironment =
         IsLibrary() || (!GetEnvVar("SERVER_SOFTWARE").empty() &&
-                        AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") == std::string::npos);
+                        !NamesWindowsCgi(GetEnvVar("CGI_VERSION")));
     const int args = Application.ParamCount();
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
     // Started without arguments (by hand), or by a stub with START_SERVER

@@ -57,7 +57,7 @@ void TGeneralHttpEngine::Loaded() {
     if (Designing() || IsLibrary()) return;
     const std::string software = GetEnvVar("SERVER_SOFTWARE");
     const bool standalone = software.empty() && Application.ParamCount() == 0;
-    const bool windowsCgi = AnsiUpperCase(GetEnvVar("CGI_VERSION")).find("WIN") != std::string::npos;
+    const bool windowsCgi = NamesWindowsCgi(GetEnvVar("CGI_VERSION"));
     // A resident server started by a stub has an environment without the
     // web server's variables; it serves standard CGI requests all the same.
     if (!CurrentHttpEngine() && (standalone || calvane::IsServerInstance || (!software.empty() && !windowsCgi))) {
