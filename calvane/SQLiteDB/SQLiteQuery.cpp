@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <calvane/HttpEng/ProcessHelpers.h>
 
 namespace calvane {
@@ -90,6 +92,7 @@ const TClassInfo& TSQLiteQuery::StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<C>("TSQLiteQuery", &TCustomQuery::StaticClassInfo())
                                        .String("DatabaseName", &C::DatabaseName, &C::SetDatabaseName, "")
                                        .Int("BusyTimeout", &C::BusyTimeout, &C::SetBusyTimeout, 5000)
+                                       .Int("MmapSize", &C::MmapSize, &C::SetMmapSize, 268435456)
                                        .Creatable()
                                        .Build();
     return info;
@@ -107,6 +110,13 @@ void TSQLiteQuery::SetDatabaseName(const std::string& Value) {
     Close();
     Disconnect();
     FDatabaseName = Value;
+}
+
+void TSQLiteQuery::SetMmapSize(int64_t Value) {
+    if (Value == FMmapSize) return;
+    Close();
+    Disconnect();
+    FMmapSize = Value < 0 ? 0 : Value;
 }
 
 void TSQLiteQuery::Disconnect() {
@@ -134,6 +144,8 @@ sqlite3* TSQLiteQuery::Handle() {
         Error("Cannot open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db, FBusyTimeout);
+    const std::string mmap = "PRAGMA mmap_size=" + std::to_string(FMmapSize);
+    sqlite3_exec(db, mmap.c_str(), nullptr, nullptr, nullptr);
     FDb = db;
     return FDb;
 }
@@ -192,18 +204,41 @@ int64_t TSQLiteQuery::ExecSQL() {
     return changed;
 }
 
+namespace {
+
+// Up to this many rows are stepped over; further ones are skipped by
+// running the query again with an OFFSET, which costs a prepare.
+constexpr int64_t kStepLimit = 100;
+// Rows held while walking forward before the older half is dropped, and
+// rows held behind a record reached by walking back.
+constexpr size_t kWindow = 256;
+constexpr int64_t kBackBlock = 64;
+
+// The statement Text[0, Length) without trailing blanks and semicolons.
+std::string StatementText(const char* Text, size_t Length) {
+    while (Length > 0 && (static_cast<unsigned char>(Text[Length - 1]) <= ' ' || Text[Length - 1] == ';'))
+        --Length;
+    return std::string(Text, Length);
+}
+
+}  // namespace
+
 void TSQLiteQuery::InternalOpen() {
     const std::string sql = SQL();
     const char* text = sql.c_str();
     FStmt = Prepare(text);
     if (!FStmt) Error("No SQL statement given");
+    FText = StatementText(sql.c_str(), size_t(text - sql.c_str()));
     for (; *text; ++text)
         if (static_cast<unsigned char>(*text) > ' ' && *text != ';') Error("A query runs one statement only");
+    // Running a statement that writes again would write again.
+    FCanWrap = sqlite3_stmt_readonly(FStmt) != 0;
     Bind(FStmt);
     FRows.clear();
-    FBase = FStepped = 0;
+    FBase = FStmtBase = FNext = 0;
+    FExact = true;
+    FDone = false;
     FCount = -1;
-    FKeepAll = false;
     const bool any = Step();
     DeclareFields();
     if (any) {
@@ -219,7 +254,7 @@ void TSQLiteQuery::DeclareFields() {
         const char* decl = sqlite3_column_decltype(FStmt, i);
         int32_t size = 0;
         TFieldType type = decl ? SQLiteFieldType(decl, size) : ftUnknown;
-        if (type == ftUnknown) type = FStepped > 0 ? TypeOfValue(sqlite3_column_type(FStmt, i)) : ftString;
+        if (type == ftUnknown) type = FNext > 0 ? TypeOfValue(sqlite3_column_type(FStmt, i)) : ftString;
         // "INTEGER PRIMARY KEY AUTOINCREMENT" declares plain INTEGER.
         const char* table = sqlite3_column_table_name(FStmt, i);
         const char* column = sqlite3_column_origin_name(FStmt, i);
@@ -262,73 +297,154 @@ void TSQLiteQuery::ReadRow(Row& Into) const {
 }
 
 bool TSQLiteQuery::Step() {
-    // After its end a statement would start over by itself; it must not.
-    if (FCount >= 0 && FStepped >= FCount) return false;
+    if (FDone || (FCount >= 0 && FNext >= FCount)) return false;
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) {
-        ++FStepped;
+        ++FNext;
+        FExact = true;
         return true;
     }
     if (rc == SQLITE_DONE) {
-        FCount = FStepped;
+        FDone = true;
+        if (FExact) FCount = FNext;
         return false;
     }
     Fail("SQL error");
 }
 
-void TSQLiteQuery::Restart() {
-    sqlite3_reset(FStmt);
-    FRows.clear();
-    FBase = FStepped = 0;
-    FCurrent = nullptr;
+// Reads the row just stepped as the next held row; a long forward walk
+// keeps only the newer rows.
+void TSQLiteQuery::Append() {
+    if (FRows.size() >= kWindow) {
+        FRows.erase(FRows.begin(), FRows.begin() + kWindow / 2);
+        FBase += int64_t(kWindow / 2);
+    }
+    FRows.emplace_back();
+    ReadRow(FRows.back());
+}
+
+sqlite3_stmt* TSQLiteQuery::PrepareFrom(int64_t Offset) {
+    sqlite3_stmt* stmt = nullptr;
+    if (Offset == 0) {
+        const char* text = FText.c_str();
+        stmt = Prepare(text);
+    } else {
+        if (!FCanWrap) return nullptr;
+        // The line breaks end a trailing "--" comment of the query.
+        const std::string text = "SELECT * FROM (\n" + FText + "\n) LIMIT -1 OFFSET " + std::to_string(Offset);
+        if (sqlite3_prepare_v2(Handle(), text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            FCanWrap = false;
+            return nullptr;
+        }
+    }
+    try {
+        Bind(stmt);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    return stmt;
+}
+
+void TSQLiteQuery::FinalizeStatement() {
+    if (FStmt) sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+}
+
+void TSQLiteQuery::Rerun(int64_t Offset) {
+    sqlite3_stmt* stmt = PrepareFrom(Offset);
+    if (!stmt) {
+        Offset = 0;
+        stmt = PrepareFrom(0);
+    }
+    FinalizeStatement();
+    FStmt = stmt;
+    FStmtBase = FNext = Offset;
+    FExact = Offset == 0;
+    FDone = false;
+}
+
+bool TSQLiteQuery::Seek(int64_t Start) {
+    if (Start < FNext) {
+        if (Start >= FStmtBase && (Start - FStmtBase <= kStepLimit || !FCanWrap)) {
+            sqlite3_reset(FStmt);
+            FNext = FStmtBase;
+            FExact = FStmtBase == 0;
+            FDone = false;
+        } else {
+            Rerun(Start);
+        }
+    } else if (Start - FNext > kStepLimit && FCanWrap) {
+        Rerun(Start);
+    }
+    while (FNext < Start)
+        if (!Step()) return false;
+    return true;
 }
 
 bool TSQLiteQuery::InternalGoto(int64_t Index) {
     if (Index < 0 || (FCount >= 0 && Index >= FCount)) return false;
-    if (Index < FBase) {
-        // Going back before the rows held: run again and hold every row from
-        // the first, so that walking further back costs nothing more.
-        Restart();
-        FKeepAll = true;
-    }
-    int64_t end = FBase + int64_t(FRows.size());
-    if (Index < end) {
+    const int64_t end = FBase + int64_t(FRows.size());
+    if (Index >= FBase && Index < end) {
         FCurrent = &FRows[size_t(Index - FBase)];
         return true;
     }
-    // Counting stepped past the rows held: start over, then skip.
-    if (FStepped != end) {
-        Restart();
-        end = 0;
-    }
-    if (Index > end && !FKeepAll) {
-        // Skip the rows in between without reading them.
-        while (FStepped < Index)
-            if (!Step()) return false;
+    FCurrent = nullptr;
+    if (Index == end && FNext == end) {
         if (!Step()) return false;
-        FRows.clear();
-        FBase = Index;
-        FRows.emplace_back();
-        ReadRow(FRows.back());
-    } else {
-        while (FStepped <= Index) {
-            if (!Step()) return false;
-            FRows.emplace_back();
-            ReadRow(FRows.back());
-        }
+        Append();
+        FCurrent = &FRows.back();
+        return true;
+    }
+    // Going back, hold the rows before the record too: a backward walk
+    // (Prior, a reversed grid) then finds them held.
+    const int64_t start = Index < FBase ? std::max<int64_t>(0, Index - kBackBlock + 1) : Index;
+    FRows.clear();
+    FBase = start;
+    if (!Seek(start)) return false;
+    while (FNext <= Index) {
+        if (!Step()) return false;
+        Append();
     }
     FCurrent = &FRows.back();
     return true;
 }
 
 int64_t TSQLiteQuery::InternalRecordCount() {
-    while (FCount < 0) Step();
+    if (FCount >= 0) return FCount;
+    sqlite3_stmt* count = nullptr;
+    if (FCanWrap) {
+        const std::string text = "SELECT count(*) FROM (\n" + FText + "\n)";
+        if (sqlite3_prepare_v2(Handle(), text.c_str(), -1, &count, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(count);
+            count = nullptr;
+            FCanWrap = false;
+        }
+    }
+    if (!count) {
+        // Step to the end from where the end counts the rows; the dataset
+        // stands on its record again after.
+        if (FDone || !FExact) Rerun(0);
+        while (Step()) {
+        }
+        return FCount;
+    }
+    try {
+        Bind(count);
+    } catch (...) {
+        sqlite3_finalize(count);
+        throw;
+    }
+    const int rc = sqlite3_step(count);
+    if (rc == SQLITE_ROW) FCount = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    if (rc != SQLITE_ROW) Fail("SQL error");
     return FCount;
 }
 
 void TSQLiteQuery::InternalClose() {
-    if (FStmt) sqlite3_finalize(FStmt);
-    FStmt = nullptr;
+    FinalizeStatement();
     FRows.clear();
     FCurrent = nullptr;
     FTypes.clear();

@@ -28,10 +28,21 @@ public:
     int32_t BusyTimeout() const { return FBusyTimeout; }
     void SetBusyTimeout(int32_t Value) { FBusyTimeout = Value; }
 
-    // Rows are read as the dataset moves: opening reads one row, and moving
-    // forward by a count skips rows without copying them, so a page deep in
-    // a large result costs little. Moving back before the rows read so far
-    // runs the statement again.
+    // Memory-mapped I/O for reading the file (SQLite's mmap_size), in
+    // bytes; 0 reads through ordinary file reads. Mapping saves a copy of
+    // every page read, which is most of the cost of walking a large table.
+    int64_t MmapSize() const { return FMmapSize; }
+    void SetMmapSize(int64_t Value);
+
+    // Rows are read as the dataset moves: opening reads one row, and a
+    // distant record (a move by a large count, Last, a bookmark, a step
+    // back) is reached by running the query again from there: the query
+    // text is wrapped as "SELECT * FROM (<query>) LIMIT -1 OFFSET n", so
+    // SQLite skips the rows before it without reading their columns. A
+    // statement that cannot be wrapped so (one that writes, a PRAGMA) is
+    // stepped to the record instead. Counting the records runs
+    // "SELECT count(*) FROM (<query>)". A backward walk holds a block of
+    // rows behind the record it reaches, so Prior rarely runs the query.
     int64_t ExecSQL() override;
     // The connection (opened on first use), for what the dataset does not
     // cover; closed with the component or when DatabaseName changes.
@@ -53,20 +64,38 @@ private:
     // Steps the statement once; false at its end.
     bool Step();
     void ReadRow(Row& Into) const;
-    void Restart();
+    void Append();
+    // Makes row Start the one the next Step returns; false when the result
+    // ends before it.
+    bool Seek(int64_t Start);
+    // Runs the query again so that it starts at row Offset.
+    void Rerun(int64_t Offset);
+    // The statement that starts at Offset (the query itself at 0), bound;
+    // nullptr when the query cannot be wrapped.
+    sqlite3_stmt* PrepareFrom(int64_t Offset);
+    void FinalizeStatement();
     void Disconnect();
 
     std::string FDatabaseName;
     int32_t FBusyTimeout = 5000;
+    int64_t FMmapSize = 268435456;
     sqlite3* FDb = nullptr;
+    // The running statement starts at row FStmtBase of the result; FNext is
+    // the row its next step returns. FExact: a step that finds the end
+    // gives the number of rows (false until a row was stepped when the
+    // statement started past row 0, since then the end may lie before it).
     sqlite3_stmt* FStmt = nullptr;
-    // Rows FBase .. FBase + FRows.size() - 1 are held; FStepped rows have
-    // been stepped; FCount is known once the statement reached its end.
+    std::string FText;     // the query's one statement, without its ';'
+    bool FCanWrap = true;  // "SELECT * FROM (<query>)" prepares
+    int64_t FStmtBase = 0;
+    int64_t FNext = 0;
+    bool FExact = true;
+    bool FDone = false;  // stepped to its end; a further step would start over
+    // Rows FBase .. FBase + FRows.size() - 1 are held; FCount is known once
+    // the end of the result was reached or counted.
     std::vector<Row> FRows;
     int64_t FBase = 0;
-    int64_t FStepped = 0;
     int64_t FCount = -1;
-    bool FKeepAll = false;  // hold every row (after going back)
     const Row* FCurrent = nullptr;
     std::vector<TFieldType> FTypes;  // as declared, for reading values
 };
