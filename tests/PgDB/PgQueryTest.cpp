@@ -6,8 +6,10 @@
 
 #include <calvane/HDBUtils/HDBUtils.h>
 #include <calvane/PgDB/PgDB.h>
+#include <libpq-fe.h>
 
 #include "DB/GridRows.h"
+#include "DB/SameRows.h"
 #include "HUtils/TestEngine.h"
 #include "PgDB/PgServer.h"
 
@@ -75,7 +77,7 @@ TEST_F(PgServerTest, EveryFieldTypeInTheGrid) {
     query.SetSQL("SELECT * FROM t ORDER BY id");
     query.Open();
     const TFieldType types[] = {ftString,   ftSmallint, ftInteger, ftBoolean, ftFloat,   ftCurrency, ftBCD,
-                                ftDate,     ftTime,     ftDateTime, ftInteger, ftBlob,   ftMemo};
+                                ftDate,     ftTime,     ftDateTime, ftAutoInc, ftBlob,   ftMemo};
     ASSERT_EQ(query.FieldCount(), 13);
     for (int i = 0; i < 13; ++i) EXPECT_EQ(query.Fields(i)->DataType(), types[i]) << query.Fields(i)->FieldName();
     EXPECT_EQ(query.FieldByName("s")->DisplayWidth(), 12);
@@ -177,6 +179,123 @@ TEST_F(PgServerTest, ParametersAreBoundAndErrorsNameTheQuery) {
     nowhere.SetConnectionString("host=/nonexistent port=1 connect_timeout=2");
     nowhere.SetSQL("SELECT 1");
     EXPECT_THROW(nowhere.Open(), Exception);
+}
+
+// Queries run in a cursor that fetches FetchSize rows at a time and moves
+// on the server to distant records; other statements, and FetchSize 0,
+// fetch the whole result. Every page agrees with the rows read in order.
+TEST_F(PgServerTest, EveryPageAgreesWithTheRowsReadInOrder) {
+    Exec("DROP TABLE IF EXISTS n; CREATE TABLE n (k INTEGER PRIMARY KEY, v VARCHAR(10), d DATE);"
+         "INSERT INTO n SELECT x, 'v' || (x * 37 % 701), DATE '2026-01-01' + x FROM generate_series(1, 700) AS x;");
+    const char* const queries[] = {
+        "SELECT k, v, d FROM n ORDER BY k DESC",
+        "  (SELECT k, v FROM n ORDER BY v, k LIMIT 500 OFFSET 3);  ",
+        "-- the pairs\nSELECT a.k, b.v FROM n a JOIN n b ON b.k = 701 - a.k WHERE a.k > :low ORDER BY a.k",
+        "WITH g AS (SELECT k % 7 AS g, count(*) AS c FROM n GROUP BY 1) SELECT * FROM g ORDER BY c DESC, g",
+        "VALUES (1, 'a'), (2, 'b'), (3, NULL)",
+        "UPDATE n SET v = v WHERE k <= 400 RETURNING k, v",
+        "SELECT k FROM n WHERE k < 0",
+    };
+    for (int32_t fetch : {100, 7, 0}) {
+        query.SetFetchSize(fetch);
+        for (const char* sql : queries) {
+            SCOPED_TRACE(std::string(sql) + " fetching " + std::to_string(fetch));
+            query.SetSQL(sql);
+            if (query.ParamCount() > 0) query.ParamByName("low").SetAsInteger(100);
+            query.Open();
+            TMemDataSet rows(nullptr);
+            calvane_test::CopyInOrder(query, rows);
+            calvane_test::ExpectSameRows(query, rows);
+            query.Close();
+        }
+    }
+    // The RETURNING rows come in the order the server updates them: checked
+    // above against themselves, so only the statement's kind matters there.
+    EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_IDLE);
+}
+
+// A cursor begins a transaction only when the application has none open,
+// and ends only its own.
+TEST_F(PgServerTest, TheCursorKeepsTheApplicationsTransaction) {
+    query.SetSQL("SELECT k FROM generate_series(1, 10) AS k");
+    query.Open();
+    EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_INTRANS);
+    query.Close();
+    EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_IDLE);
+    Exec("BEGIN");
+    query.SetSQL("SELECT k FROM generate_series(1, 10) AS k");
+    query.Open();
+    query.Last();
+    EXPECT_EQ(query.FieldByName("k")->AsInteger(), 10);
+    query.Close();
+    EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_INTRANS);
+    Exec("ROLLBACK");
+}
+
+// SERIAL, BIGSERIAL and identity columns are auto-increment fields; other
+// integers, also with a default or computed from one, are not.
+TEST_F(PgServerTest, SerialAndIdentityColumnsAreAutoIncrement) {
+    Exec("DROP TABLE IF EXISTS s; CREATE TABLE s (a SERIAL, b BIGSERIAL, c INTEGER GENERATED ALWAYS AS IDENTITY,"
+         " d SMALLSERIAL, e INTEGER DEFAULT 5, f BIGINT); INSERT INTO s (f) VALUES (7);");
+    query.SetSQL("SELECT a, b, c, d, e, f, a + 1 AS g FROM s");
+    query.Open();
+    const TFieldType types[] = {ftAutoInc, ftAutoInc, ftAutoInc, ftAutoInc, ftInteger, ftInteger, ftInteger};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(query.Fields(i)->DataType(), types[i]) << query.Fields(i)->FieldName();
+    EXPECT_EQ(query.FieldByName("b")->AsString(), "1");
+    EXPECT_EQ(query.FieldByName("b")->Alignment(), taRightJustify);
+}
+
+// Money is read in the server's monetary format, whatever its separators.
+TEST(PgMoneyValue, EveryDigitCountsAndTheSignIsFound) {
+    struct Case {
+        const char* Text;
+        int Digits;
+        double Value;
+    };
+    const Case cases[] = {
+        {"$1,234.50", 2, 1234.5},        {"-$1,234.50", 2, -1234.5},   {"($0.01)", 2, -0.01},
+        {"1.234,56 \xe2\x82\xac", 2, 1234.56}, {"-1 234,56 EUR", 2, -1234.56}, {"JPY 1,235", 0, 1235},
+        {"$92,233,720,368,547,758.07", 2, 92233720368547758.07},  {"Fr. 3'000.125", 3, 3000.125},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(PgMoneyValue(c.Text, c.Digits), c.Value) << c.Text;
+}
+
+TEST_F(PgServerTest, MoneyInTheServersFormat) {
+    Exec("DROP TABLE IF EXISTS m; CREATE TABLE m (c MONEY);"
+         "INSERT INTO m VALUES (1234567.89), (-0.5), (NULL);");
+    query.SetSQL("SELECT c FROM m");
+    query.Open();
+    EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), 1234567.89);
+    query.Next();
+    EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), -0.5);
+    query.Next();
+    EXPECT_TRUE(query.FieldByName("c")->IsNull());
+}
+
+// PostgreSQL text cannot hold NUL: a text with one is refused for a text
+// parameter and sent as bytes for a bytea parameter.
+TEST_F(PgServerTest, ANulByteGoesIntoByteaOnly) {
+    Exec("DROP TABLE IF EXISTS b; CREATE TABLE b (t TEXT, bin BYTEA)");
+    const std::string nul("a\0b", 3);
+    query.SetSQL("INSERT INTO b VALUES (:t, :bin)");
+    query.ParamByName("t").SetAsString("plain");
+    query.ParamByName("bin").SetAsString(nul);
+    EXPECT_EQ(query.ExecSQL(), 1);
+    query.ParamByName("t").SetAsString(nul);
+    try {
+        query.ExecSQL();
+        FAIL() << "a NUL byte went into text";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Query: Parameter 't' holds a NUL byte, which PostgreSQL text cannot store (only a bytea "
+                     "parameter can)");
+    }
+    query.SetSQL("SELECT t, bin FROM b WHERE bin = :bin");
+    query.ParamByName("bin").SetAsString(nul);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("t")->AsString(), "plain");
+    EXPECT_EQ(query.FieldByName("bin")->AsString(), nul);
+    EXPECT_EQ(query.RecordCount(), 1);
 }
 
 }  // namespace

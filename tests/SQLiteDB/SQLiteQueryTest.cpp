@@ -6,6 +6,7 @@
 #include <calvane/SQLiteDB/SQLiteDB.h>
 
 #include "DB/GridRows.h"
+#include "DB/SameRows.h"
 #include "Framework/TempDir.h"
 #include "HUtils/TestEngine.h"
 
@@ -212,32 +213,6 @@ TEST_F(SQLiteFile, PagingThroughAThousandRows) {
     EXPECT_EQ(k->AsInteger(), 985);
 }
 
-// The rows of the open query read one after another from the first, into
-// an in-memory dataset with the same columns: what every other way of
-// reaching a record must agree with.
-void CopyInOrder(TDataSet& From, TMemDataSet& To) {
-    for (int i = 0; i < From.FieldCount(); ++i)
-        To.AddFieldDef(From.Fields(i)->FieldName(), From.Fields(i)->DataType(), From.Fields(i)->Size());
-    for (From.First(); !From.Eof(); From.Next()) {
-        std::vector<TFieldValue> row;
-        for (int i = 0; i < From.FieldCount(); ++i) row.push_back(From.CurrentValue(i));
-        To.AppendRecord(row);
-    }
-    To.Open();
-}
-
-std::string Page(TDataSet& Data, int32_t StartRow, int32_t MaxRows, bool Reversed) {
-    testing::TMemoryEngine engine;
-    THttpDBGrid grid(nullptr);
-    grid.SetDataSet(&Data);
-    grid.Content().SetRecordNumber(true);
-    grid.Content().SetStartRow(StartRow);
-    grid.Content().SetMaxRows(MaxRows);
-    grid.Content().SetReversed(Reversed);
-    grid.Put();
-    return engine.Out;
-}
-
 // Deep pages are reached by running the query again from an offset, a
 // backward walk by blocks, a count by a counting query; statements that
 // cannot be wrapped so are stepped. Every page, forward and reversed, every
@@ -257,44 +232,14 @@ TEST_F(SQLiteFile, EveryPageAgreesWithTheRowsReadInOrder) {
         "EXPLAIN SELECT k, v FROM n WHERE v > 'v5' ORDER BY d",
         "SELECT k FROM n WHERE k < 0",
     };
-    struct Setting {
-        int32_t StartRow, MaxRows;
-    };
-    const Setting settings[] = {{-1, 50}, {2, 50}, {150, 50}, {400, 120}, {499, 3}, {650, 60},
-                                {699, 50}, {700, 50}, {701, 5}, {2000, 50}, {-1, 0}, {320, 0}};
     for (const char* sql : queries) {
         SCOPED_TRACE(sql);
         query.SetSQL(sql);
         if (query.ParamCount() > 0) query.ParamByName("low").SetAsInteger(100);
         query.Open();
         TMemDataSet rows(nullptr);
-        CopyInOrder(query, rows);
-        const int64_t count = rows.RecordCount();
-        for (const Setting& s : settings)
-            for (bool reversed : {false, true}) {
-                query.First();
-                query.MoveBy(count / 3);
-                rows.First();
-                rows.MoveBy(count / 3);
-                EXPECT_EQ(Page(query, s.StartRow, s.MaxRows, reversed), Page(rows, s.StartRow, s.MaxRows, reversed))
-                    << "StartRow " << s.StartRow << " MaxRows " << s.MaxRows << " reversed " << reversed;
-                EXPECT_EQ(query.RecNo(), rows.RecNo());
-                if (count > 0) {
-                    EXPECT_EQ(query.Fields(0)->AsString(), rows.Fields(0)->AsString());
-                }
-            }
-        EXPECT_EQ(query.RecordCount(), count);
-        query.First();
-        EXPECT_EQ(query.MoveBy(count + 10), count > 0 ? count - 1 : 0);
-        EXPECT_TRUE(query.Eof());
-        // Walk back from the last record to the first.
-        query.Last();
-        rows.Last();
-        for (int64_t i = count; i > 0; --i, query.Prior(), rows.Prior()) {
-            ASSERT_EQ(query.RecNo(), i);
-            ASSERT_EQ(query.Fields(query.FieldCount() - 1)->AsString(), rows.Fields(rows.FieldCount() - 1)->AsString());
-        }
-        EXPECT_TRUE(query.Bof());
+        calvane_test::CopyInOrder(query, rows);
+        calvane_test::ExpectSameRows(query, rows);
         query.Close();
     }
 }
