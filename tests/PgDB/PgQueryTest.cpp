@@ -44,7 +44,9 @@ TEST(PgFieldType, FromTheTypeAndItsModifier) {
 
 class PgServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new calvane_test::PgServer(); }
+    // Money is tested in monetary formats with a decimal comma and with no
+    // fraction at all.
+    static void SetUpTestSuite() { server = new calvane_test::PgServer({"de_DE.UTF-8", "ja_JP.UTF-8"}); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -261,15 +263,34 @@ TEST(PgMoneyValue, EveryDigitCountsAndTheSignIsFound) {
 }
 
 TEST_F(PgServerTest, MoneyInTheServersFormat) {
-    Exec("DROP TABLE IF EXISTS m; CREATE TABLE m (c MONEY);"
-         "INSERT INTO m VALUES (1234567.89), (-0.5), (NULL);");
-    query.SetSQL("SELECT c FROM m");
-    query.Open();
-    EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), 1234567.89);
-    query.Next();
-    EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), -0.5);
-    query.Next();
-    EXPECT_TRUE(query.FieldByName("c")->IsNull());
+    struct Case {
+        const char* Locale;
+        const char* Values;
+        double First, Second;
+    };
+    const Case cases[] = {
+        {"C", "1234567.89, -0.5", 1234567.89, -0.5},
+        {"de_DE.UTF-8", "1234567.89, -0.5", 1234567.89, -0.5},
+        {"ja_JP.UTF-8", "1234567, -12", 1234567, -12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        Exec(std::string("SET lc_monetary TO '") + c.Locale + "'; DROP TABLE IF EXISTS m; CREATE TABLE m (c MONEY);"
+             " INSERT INTO m SELECT v::numeric FROM unnest(ARRAY[" + c.Values + "]) AS v; INSERT INTO m VALUES (NULL)");
+        query.SetSQL("SELECT c, c::text AS shown FROM m");
+        query.Open();
+        const std::string shown = query.FieldByName("shown")->AsString();
+        EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), c.First) << shown;
+        query.Next();
+        EXPECT_DOUBLE_EQ(query.FieldByName("c")->AsFloat(), c.Second) << query.FieldByName("shown")->AsString();
+        query.Next();
+        EXPECT_TRUE(query.FieldByName("c")->IsNull());
+        query.Close();
+        // The locale's own separators were in the text.
+        if (std::string(c.Locale) == "de_DE.UTF-8") {
+            EXPECT_NE(shown.find("567,89"), std::string::npos) << shown;
+        }
+    }
 }
 
 // PostgreSQL text cannot hold NUL: a text with one is refused for a text

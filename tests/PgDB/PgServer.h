@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <glob.h>
 #include <string>
+#include <vector>
 
 #include "Framework/TempDir.h"
 
@@ -36,8 +37,11 @@ public:
         return best;
     }
 
-    // Starts the server; Error() tells why when it could not.
-    PgServer() {
+    // Starts the server; Error() tells why when it could not. Locales
+    // ("de_DE.UTF-8") are compiled for the server with localedef, so that a
+    // test can set lc_monetary and the like to them; the server is told
+    // where they are through LOCPATH.
+    explicit PgServer(const std::vector<std::string>& Locales = {}) {
         const std::string bin = BinDir();
         if (bin.empty()) {
             FError = "no PostgreSQL server binaries (/usr/lib/postgresql/*/bin)";
@@ -57,9 +61,19 @@ public:
         const std::string data = FDir / "data";
         FSocketDir = FDir / "sock";
         FCtl = as + bin + "/pg_ctl -D " + data;
+        std::string env;
+        if (!Locales.empty()) {
+            const std::string dir = FDir / "locales";
+            env = "env LOCPATH=" + dir + " ";
+            Run(as + "mkdir " + dir);
+            for (const std::string& l : Locales) {
+                const size_t dot = l.find('.');
+                Run(as + "localedef -i " + l.substr(0, dot) + " -f " + l.substr(dot + 1) + " " + dir + "/" + l);
+            }
+        }
         if (Run(as + "mkdir " + FSocketDir) &&
             Run(as + bin + "/initdb -D " + data + " -A trust -U calvane -E UTF8 --locale=C --no-sync") &&
-            Run(FCtl + " -w -t 60 -l " + (FDir / "server.log") + " -o \"-p " + std::to_string(FPort) + " -k " +
+            Run(as + env + bin + "/pg_ctl -D " + data + " -w -t 60 -l " + (FDir / "server.log") + " -o \"-p " + std::to_string(FPort) + " -k " +
                 FSocketDir + " -c listen_addresses=127.0.0.1 -c fsync=off\" start")) {
             FRunning = true;
         } else {
