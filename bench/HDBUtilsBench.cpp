@@ -12,28 +12,14 @@
 #include <calvane/HttpEng/HttpEng.h>
 #include <calvane/SQLiteDB/SQLiteDB.h>
 
+#include "CountingEngine.h"
+
 namespace {
 
 using namespace calvane;
+using calvane_bench::TCountingEngine;
 
 constexpr int kRows = 100000;
-
-// Counts the bytes written instead of sending them anywhere.
-class TCountingEngine : public THttpEngine {
-public:
-    TCountingEngine() : THttpEngine(nullptr) {
-        SetAutoHttpHeader(false);
-        SetCurrentHttpEngine(this);
-    }
-    ~TCountingEngine() override { SetCurrentHttpEngine(nullptr); }
-    size_t Bytes = 0;
-    void InitRequest() override {}
-    bool ValidEngine() override { return true; }
-    void Put(const std::string& Text) override { Bytes += Text.size(); }
-    std::string ServerVar(const std::string&) override { return std::string(); }
-    std::string FormVar(const std::string&, const std::string& Default) override { return Default; }
-    std::unique_ptr<TStringList> FormVarNames() override { return std::make_unique<TStringList>(); }
-};
 
 // Five fields of the usual kinds: an id, a name, a category, a price with a
 // display format and a date.
