@@ -188,13 +188,8 @@ int64_t TSQLiteQuery::ExecSQL() {
     while (*text) {
         sqlite3_stmt* stmt = Prepare(text);
         if (!stmt) break;
+        BindOrFinalize(stmt);
         int rc;
-        try {
-            Bind(stmt);
-        } catch (...) {
-            sqlite3_finalize(stmt);
-            throw;
-        }
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         sqlite3_finalize(stmt);
@@ -323,27 +318,34 @@ void TSQLiteQuery::Append() {
     ReadRow(FRows.back());
 }
 
-sqlite3_stmt* TSQLiteQuery::PrepareFrom(int64_t Offset) {
-    sqlite3_stmt* stmt = nullptr;
-    if (Offset == 0) {
-        const char* text = FText.c_str();
-        stmt = Prepare(text);
-    } else {
-        if (!FCanWrap) return nullptr;
-        // The line breaks end a trailing "--" comment of the query.
-        const std::string text = "SELECT * FROM (\n" + FText + "\n) LIMIT -1 OFFSET " + std::to_string(Offset);
-        if (sqlite3_prepare_v2(Handle(), text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            FCanWrap = false;
-            return nullptr;
-        }
-    }
+void TSQLiteQuery::BindOrFinalize(sqlite3_stmt* Statement) {
     try {
-        Bind(stmt);
+        Bind(Statement);
     } catch (...) {
-        sqlite3_finalize(stmt);
+        sqlite3_finalize(Statement);
         throw;
     }
+}
+
+sqlite3_stmt* TSQLiteQuery::PrepareWrapped(const std::string& Text) {
+    if (!FCanWrap) return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(Handle(), Text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        FCanWrap = false;
+        return nullptr;
+    }
+    BindOrFinalize(stmt);
+    return stmt;
+}
+
+sqlite3_stmt* TSQLiteQuery::PrepareFrom(int64_t Offset) {
+    if (Offset > 0)
+        // The line breaks end a trailing "--" comment of the query.
+        return PrepareWrapped("SELECT * FROM (\n" + FText + "\n) LIMIT -1 OFFSET " + std::to_string(Offset));
+    const char* text = FText.c_str();
+    sqlite3_stmt* stmt = Prepare(text);
+    BindOrFinalize(stmt);
     return stmt;
 }
 
@@ -413,15 +415,7 @@ bool TSQLiteQuery::InternalGoto(int64_t Index) {
 
 int64_t TSQLiteQuery::InternalRecordCount() {
     if (FCount >= 0) return FCount;
-    sqlite3_stmt* count = nullptr;
-    if (FCanWrap) {
-        const std::string text = "SELECT count(*) FROM (\n" + FText + "\n)";
-        if (sqlite3_prepare_v2(Handle(), text.c_str(), -1, &count, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(count);
-            count = nullptr;
-            FCanWrap = false;
-        }
-    }
+    sqlite3_stmt* count = PrepareWrapped("SELECT count(*) FROM (\n" + FText + "\n)");
     if (!count) {
         // Step to the end from where the end counts the rows; the dataset
         // stands on its record again after.
@@ -429,12 +423,6 @@ int64_t TSQLiteQuery::InternalRecordCount() {
         while (Step()) {
         }
         return FCount;
-    }
-    try {
-        Bind(count);
-    } catch (...) {
-        sqlite3_finalize(count);
-        throw;
     }
     const int rc = sqlite3_step(count);
     if (rc == SQLITE_ROW) FCount = sqlite3_column_int64(count, 0);

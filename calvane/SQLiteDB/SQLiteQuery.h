@@ -73,6 +73,11 @@ private:
     // The statement that starts at Offset (the query itself at 0), bound;
     // nullptr when the query cannot be wrapped.
     sqlite3_stmt* PrepareFrom(int64_t Offset);
+    // Text (the query wrapped in another statement), prepared and bound;
+    // nullptr, and no more wrapping, when SQLite refuses it.
+    sqlite3_stmt* PrepareWrapped(const std::string& Text);
+    // Binds the parameters; finalizes the statement when that fails.
+    void BindOrFinalize(sqlite3_stmt* Statement);
     void FinalizeStatement();
     void Disconnect();
 

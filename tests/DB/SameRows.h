@@ -77,4 +77,17 @@ inline void ExpectSameRows(calvane::TDataSet& Data, calvane::TMemDataSet& Rows) 
     EXPECT_TRUE(Data.Bof());
 }
 
+// Runs Sql on Query (its parameter "low", if any, set to 100) and expects
+// the same rows every way, as ExpectSameRows does.
+inline void ExpectSameRowsOf(calvane::TCustomQuery& Query, const std::string& Sql) {
+    SCOPED_TRACE(Sql);
+    Query.SetSQL(Sql);
+    if (Query.ParamCount() > 0) Query.ParamByName("low").SetAsInteger(100);
+    Query.Open();
+    calvane::TMemDataSet rows(nullptr);
+    CopyInOrder(Query, rows);
+    ExpectSameRows(Query, rows);
+    Query.Close();
+}
+
 }  // namespace calvane_test

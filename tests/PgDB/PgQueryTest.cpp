@@ -200,16 +200,8 @@ TEST_F(PgServerTest, EveryPageAgreesWithTheRowsReadInOrder) {
     };
     for (int32_t fetch : {100, 7, 0}) {
         query.SetFetchSize(fetch);
-        for (const char* sql : queries) {
-            SCOPED_TRACE(std::string(sql) + " fetching " + std::to_string(fetch));
-            query.SetSQL(sql);
-            if (query.ParamCount() > 0) query.ParamByName("low").SetAsInteger(100);
-            query.Open();
-            TMemDataSet rows(nullptr);
-            calvane_test::CopyInOrder(query, rows);
-            calvane_test::ExpectSameRows(query, rows);
-            query.Close();
-        }
+        SCOPED_TRACE("FetchSize " + std::to_string(fetch));
+        for (const char* sql : queries) calvane_test::ExpectSameRowsOf(query, sql);
     }
     // The RETURNING rows come in the order the server updates them: checked
     // above against themselves, so only the statement's kind matters there.

@@ -232,16 +232,7 @@ TEST_F(SQLiteFile, EveryPageAgreesWithTheRowsReadInOrder) {
         "EXPLAIN SELECT k, v FROM n WHERE v > 'v5' ORDER BY d",
         "SELECT k FROM n WHERE k < 0",
     };
-    for (const char* sql : queries) {
-        SCOPED_TRACE(sql);
-        query.SetSQL(sql);
-        if (query.ParamCount() > 0) query.ParamByName("low").SetAsInteger(100);
-        query.Open();
-        TMemDataSet rows(nullptr);
-        calvane_test::CopyInOrder(query, rows);
-        calvane_test::ExpectSameRows(query, rows);
-        query.Close();
-    }
+    for (const char* sql : queries) calvane_test::ExpectSameRowsOf(query, sql);
 }
 
 TEST_F(SQLiteFile, TheListTakesItsOptionsFromTheFile) {
