@@ -294,9 +294,8 @@ void TPgQuery::InternalOpen() {
     while (!sql.empty() && (static_cast<unsigned char>(sql.back()) <= ' ' || sql.back() == ';')) sql.pop_back();
     Bound params;
     Bind(sql, names, params);
-    if (FFetchSize > 0 && IsQuery(sql)) {
-        OpenCursor(sql, params);
-    } else {
+    const bool cursor = FFetchSize > 0 && IsQuery(sql) && OpenCursor(sql, params);
+    if (!cursor) {
         FResult = Exec(sql, &params);
         if (PQresultStatus(FResult) != PGRES_TUPLES_OK) Error("The statement returns no rows");
         FCount = PQntuples(FResult);
@@ -304,7 +303,7 @@ void TPgQuery::InternalOpen() {
     DeclareFields();
 }
 
-void TPgQuery::OpenCursor(const std::string& Sql, const Bound& Params) {
+bool TPgQuery::OpenCursor(const std::string& Sql, const Bound& Params) {
     // A cursor lives in a transaction; begin one unless the application's
     // own is open on this connection.
     if (PQtransactionStatus(Handle()) == PQTRANS_IDLE) {
@@ -312,8 +311,21 @@ void TPgQuery::OpenCursor(const std::string& Sql, const Bound& Params) {
         FOwnTransaction = true;
     }
     FCursor = true;
-    PQclear(Exec(std::string("DECLARE ") + kCursor + " SCROLL CURSOR FOR " + Sql, &Params));
+    try {
+        PQclear(Exec(std::string("DECLARE ") + kCursor + " SCROLL CURSOR FOR " + Sql, &Params));
+    } catch (const Exception&) {
+        // Some queries cannot be a cursor (a WITH that writes); in a
+        // transaction of its own the query runs again without one, and a
+        // query that fails anyway then fails with its own message. The
+        // application's transaction is lost with the error, as it would
+        // be without a cursor.
+        if (!FOwnTransaction) throw;
+        PQclear(PQexec(FConn, "ROLLBACK"));
+        FCursor = FOwnTransaction = false;
+        return false;
+    }
     Fetch(0);
+    return true;
 }
 
 // Fetches the block of rows that starts at row Start.

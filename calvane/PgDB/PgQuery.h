@@ -33,7 +33,7 @@ public:
     // connection is in none, opening begins one and closing commits it, so
     // close the query once its rows are written. 0 fetches the whole result
     // when the query opens, without a cursor; other statements (SHOW,
-    // INSERT ... RETURNING) are always fetched whole.
+    // INSERT ... RETURNING, a WITH that writes) are always fetched whole.
     int32_t FetchSize() const { return FFetchSize; }
     void SetFetchSize(int32_t Value);
 
@@ -62,7 +62,8 @@ private:
     pg_result* Run(const std::string& Text, bool Rows);
     pg_result* Exec(const std::string& Text, const Bound* Params);
     void Bind(const std::string& Sql, const std::vector<std::string>& Names, Bound& Out);
-    void OpenCursor(const std::string& Sql, const Bound& Params);
+    // False when the query cannot run in a cursor (nothing is left open).
+    bool OpenCursor(const std::string& Sql, const Bound& Params);
     bool Fetch(int64_t Start);
     void DeclareFields();
     void MarkAutoIncrements();

@@ -44,9 +44,7 @@ TEST(PgFieldType, FromTheTypeAndItsModifier) {
 
 class PgServerTest : public ::testing::Test {
 protected:
-    // Money is tested in monetary formats with a decimal comma and with no
-    // fraction at all.
-    static void SetUpTestSuite() { server = new calvane_test::PgServer({"de_DE.UTF-8", "ja_JP.UTF-8"}); }
+    static void SetUpTestSuite() { server = new calvane_test::PgServer(); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -196,6 +194,7 @@ TEST_F(PgServerTest, EveryPageAgreesWithTheRowsReadInOrder) {
         "WITH g AS (SELECT k % 7 AS g, count(*) AS c FROM n GROUP BY 1) SELECT * FROM g ORDER BY c DESC, g",
         "VALUES (1, 'a'), (2, 'b'), (3, NULL)",
         "UPDATE n SET v = v WHERE k <= 400 RETURNING k, v",
+        "WITH u AS (UPDATE n SET v = v WHERE k <= 300 RETURNING k) SELECT k FROM u ORDER BY k",
         "SELECT k FROM n WHERE k < 0",
     };
     for (int32_t fetch : {100, 7, 0}) {
@@ -254,7 +253,21 @@ TEST(PgMoneyValue, EveryDigitCountsAndTheSignIsFound) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(PgMoneyValue(c.Text, c.Digits), c.Value) << c.Text;
 }
 
-TEST_F(PgServerTest, MoneyInTheServersFormat) {
+// In monetary formats with a decimal comma and with no fraction at all, on
+// a server of its own that has these locales.
+TEST(PgMoney, InTheServersFormat) {
+    calvane_test::PgServer server({"de_DE.UTF-8", "ja_JP.UTF-8"});
+    if (!server.Running()) {
+        if (calvane_test::InCi()) FAIL() << server.Error();
+        GTEST_SKIP() << server.Error();
+    }
+    TPgQuery query(nullptr);
+    query.SetName("Query");
+    query.SetConnectionString(server.ConnectionString());
+    const auto Exec = [&](const std::string& Sql) {
+        query.SetSQL(Sql);
+        query.ExecSQL();
+    };
     struct Case {
         const char* Locale;
         const char* Values;

@@ -233,6 +233,9 @@ TEST_F(SQLiteFile, EveryPageAgreesWithTheRowsReadInOrder) {
         "SELECT k FROM n WHERE k < 0",
     };
     for (const char* sql : queries) calvane_test::ExpectSameRowsOf(query, sql);
+    // Read without mapping the file, the same.
+    query.SetMmapSize(0);
+    calvane_test::ExpectSameRowsOf(query, queries[0]);
 }
 
 TEST_F(SQLiteFile, TheListTakesItsOptionsFromTheFile) {
