@@ -2,6 +2,9 @@
 // in form files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include <calvane/DB/DB.h>
 #include <calvane/HDBUtils/HDBUtils.h>
 
@@ -86,6 +89,43 @@ TEST(MemDataSetForm, RowsWrittenReadBackTheSame) {
     EXPECT_EQ(read->FieldByName("T")->AsString(), "a,b \"c\"");
     read->Next();
     EXPECT_EQ(read->FieldByName("F")->AsFloat(), 0.1 + 0.2);
+}
+
+// Random texts of the characters that quoting is about, numbers and nulls
+// come back the same through the record lines.
+TEST(MemDataSetForm, RandomRowsComeBackThroughTheirLines) {
+    std::mt19937 random(20261213);
+    const std::string chars = "a,\" \t\r\nx";
+    TMemDataSet rows(nullptr);
+    rows.SetFieldDefs(Lines({"T=ftString", "F=ftFloat", "N=ftInteger"}));
+    std::vector<std::vector<TFieldValue>> made;
+    for (int r = 0; r < 300; ++r) {
+        std::vector<TFieldValue> row(3);
+        if (random() % 5) {
+            std::string t;
+            for (size_t n = random() % 6; n > 0; --n) t += chars[random() % chars.size()];
+            row[0] = TFieldValue(t);
+        }
+        if (random() % 5) row[1] = TFieldValue(std::ldexp(double(int64_t(random()) - (int64_t(1) << 31)), int(random() % 80) - 40));
+        if (random() % 5) row[2] = TFieldValue(int64_t(int64_t(random()) * int64_t(random()) - (int64_t(1) << 62)));
+        rows.AppendRecord(row);
+        made.push_back(row);
+    }
+    TMemDataSet again(nullptr);
+    again.SetFieldDefs(rows.FieldDefs());
+    again.SetRecords(rows.Records());
+    again.Open();
+    for (const auto& row : made) {
+        for (int c = 0; c < 3; ++c) {
+            const TFieldValue& v = again.CurrentValue(c);
+            ASSERT_EQ(v.Kind, row[size_t(c)].Kind) << again.RecNo();
+            EXPECT_EQ(v.Text, row[size_t(c)].Text);
+            EXPECT_EQ(v.Int, row[size_t(c)].Int);
+            EXPECT_EQ(v.Float, row[size_t(c)].Float);
+        }
+        again.Next();
+    }
+    EXPECT_TRUE(again.Eof());
 }
 
 // Declarations and values that do not fit are refused with the record
