@@ -74,11 +74,12 @@ const std::string& DatabaseFile() {
 
 // One page as a CGI request pays for it: open the file, run the query, skip
 // to the start row, write 50 rows, close.
-void SQLitePage(benchmark::State& state, const char* Sql) {
+void SQLitePage(benchmark::State& state, const char* Sql, int64_t MmapSize = 268435456) {
     const std::string& file = DatabaseFile();
     TCountingEngine engine;
     for (auto _ : state) {
         TSQLiteQuery q(nullptr);
+        q.SetMmapSize(MmapSize);
         q.SetDatabaseName(file);
         q.SetSQL(Sql);
         if (q.ParamCount() > 0) q.ParamByName("category").SetAsString("Cups");
@@ -98,6 +99,12 @@ void BM_SQLitePage(benchmark::State& state) {
     SQLitePage(state, "SELECT id, name, category, price, added FROM product ORDER BY id");
 }
 BENCHMARK(BM_SQLitePage)->Arg(1)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(99951)->Unit(benchmark::kMicrosecond);
+
+// The same through ordinary file reads (MmapSize 0).
+void BM_SQLitePageUnmapped(benchmark::State& state) {
+    SQLitePage(state, "SELECT id, name, category, price, added FROM product ORDER BY id", 0);
+}
+BENCHMARK(BM_SQLitePageUnmapped)->Arg(1)->Arg(99951)->Unit(benchmark::kMicrosecond);
 
 // Filtered by category through the (category, id) index: 25,000 rows.
 void BM_SQLitePageOfCategory(benchmark::State& state) {
