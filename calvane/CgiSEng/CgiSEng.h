@@ -4,6 +4,8 @@
 #include <calvane/Framework/Framework.h>
 
 #include "HandOff.h"
+#include "Multipart.h"
+#include "MultipartForm.h"
 #include "ResidentServer.h"
 #include "ServerMarker.h"
 #include "ServerProcess.h"

@@ -6,6 +6,7 @@
 #include <calvane/HttpEng/ProcessHelpers.h>
 #include <calvane/HttpEng/UrlCodec.h>
 
+#include "MultipartForm.h"
 #include "ServerRole.h"
 
 namespace calvane {
@@ -144,11 +145,28 @@ void TCGIStdEngine::ReadStdin(std::string& Data) {
         return;
     }
     if (!AutoReadInput()) return;
-    if (AnsiUpperCase(ServerVar("CONTENT_TYPE")).find("MULTIPART/FORM-DATA;") != std::string::npos) {
+    // Also without parameters: a multipart body that names no boundary is
+    // refused by the multipart reader, never taken for URL-encoded text.
+    const std::string type = AnsiUpperCase(ServerVar("CONTENT_TYPE"));
+    if (type.find("MULTIPART/FORM-DATA;") != std::string::npos || Trim(type) == "MULTIPART/FORM-DATA") {
         ReadMultiPartFormData(Data);
         return;
     }
     Data = ReadBody(length);
+}
+
+void TCGIStdEngine::ReadMultiPartFormData(std::string& Data) {
+    const int64_t length = StrToIntDef(ServerVar("CONTENT_LENGTH"), 0);
+    TMultipartForm form = ReadMultipartForm(
+        ServerVar("CONTENT_TYPE"), length, [this](char* Buffer, int32_t Count) { return ReadBinary(Buffer, Count); },
+        TempDir());
+    for (const std::string& problem : form.Problems) Log(problem);
+    if (!form.Files.empty()) {
+        std::unique_ptr<TStringList>& files = CurrentRequestContext().TempFiles;
+        if (!files) files = std::make_unique<TStringList>();
+        for (const std::string& f : form.Files) files->Add(f);
+    }
+    Data = std::move(form.FormData);
 }
 
 // Exactly Length bytes, or what arrived before the input ended, read once

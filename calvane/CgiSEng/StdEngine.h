@@ -98,6 +98,16 @@ public:
     // body from the input stream within AutoReadLimit, cut at its first NUL
     // byte. Data is unchanged when nothing is read.
     void ReadStdin(std::string& Data);
+    // Reads a multipart/form-data body (within AutoReadLimit, as ReadStdin
+    // checked) into Data: plain fields as URL-encoded pairs, uploaded files
+    // stored in TempDir (or $TMPDIR, else /tmp) and listed in the request's
+    // TempFiles, so that ExitRequest deletes them; each file field's value
+    // is the text SplitFormFile takes apart. A bad body is logged, and the
+    // request then runs with the parts read before a cut-off body, or with
+    // no form data (MultipartForm.h has each case). This hides
+    // THttpEngine's ReadMultiPartFormData, which does nothing: the Windows
+    // CGI server decodes uploads itself.
+    void ReadMultiPartFormData(std::string& Data);
     TStream* GetInStream();
     TStream* GetOutStream();
 

@@ -142,7 +142,8 @@ public:
     std::string FormVariable(const std::string& Name);
     std::unique_ptr<TStringList> FormMultiLineVariable(const std::string& Name);
     std::unique_ptr<TStringList> FormVariableNames();
-    // Multipart bodies are not decoded: leaves Data unchanged.
+    // Leaves Data unchanged: a Windows CGI server has decoded the body into
+    // the profile already. TCGIStdEngine has its own, which reads it.
     void ReadMultiPartFormData(std::string& Data);
 
 protected:

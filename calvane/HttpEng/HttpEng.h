@@ -4,6 +4,7 @@
 #include <calvane/Framework/Framework.h>
 
 #include "Engine.h"
+#include "FormFileValue.h"
 #include "FormIndex.h"
 #include "HtmlHelpers.h"
 #include "Log.h"

@@ -18,17 +18,29 @@ struct Program {
     int32_t AutoReadLimit = 10000;
     bool AutoReadInput = true;
     bool AutoTerminate = true;
+    std::string TempDir;
     TRequestErrorEvent OnRequestError;
 };
+
+// Every temporary file of the request, with its content.
+std::string TempFileContents() {
+    std::string s;
+    const auto& files = CurrentRequestContext().TempFiles;
+    for (int i = 0; files && i < files->Count(); ++i) {
+        std::ifstream f((*files)[i], std::ios::binary);
+        s += "<FILE>" + std::string(std::istreambuf_iterator<char>(f), {}) + "</FILE>";
+    }
+    return s;
+}
 
 // A plain CGI program whose handler writes the form data the engine read.
 void RunProgram(int argc, char** argv, const Program& P) {
     Application.Initialize(argc, argv);
     TForm* form = Application.CreateForm<TForm>();
-    auto handler = [](TObject*) { Put("<DATA>" + CgiStdContext().FormData + "</DATA>"); };
-    TCGIStdEngine* e =
-        TCGIStdEngine::CreateEngine(form, nullptr, handler, nullptr, P.OnRequestError, true, "text/html",
-                                    P.AutoReadInput, P.AutoReadLimit, "", "", P.AutoTerminate, NormalMode, false);
+    auto handler = [](TObject*) { Put("<DATA>" + CgiStdContext().FormData + "</DATA>" + TempFileContents()); };
+    TCGIStdEngine* e = TCGIStdEngine::CreateEngine(form, nullptr, handler, nullptr, P.OnRequestError, true,
+                                                   "text/html", P.AutoReadInput, P.AutoReadLimit, "", P.TempDir,
+                                                   P.AutoTerminate, NormalMode, false);
     // Only without AutoTerminate does the process get here, streams intact.
     if (e->GetOutStream()) e->Put("<AFTER>");
 }
@@ -98,20 +110,6 @@ TEST(CgiRequest, FormDataComesFromTheQueryStringOrTheBodyWithinTheLimit) {
         {"POST", {"CONTENT_LENGTH=7", "QUERY_STRING=q=1"}, body, 10000, true, body, 7},
         {"length equal to the limit", {"CONTENT_LENGTH=7"}, body, 7, true, body, 7},
         {"AutoReadInput off", {"CONTENT_LENGTH=7"}, body, 10000, false, "", 7},
-        {"multipart is left to its reader",
-         {"CONTENT_LENGTH=7", "CONTENT_TYPE=multipart/form-data; boundary=xyz"},
-         body,
-         10000,
-         true,
-         "",
-         7},
-        {"multipart without parameters is an ordinary body",
-         {"CONTENT_LENGTH=7", "CONTENT_TYPE=multipart/form-data"},
-         body,
-         10000,
-         true,
-         body,
-         7},
         {"body ends at its first NUL", {"CONTENT_LENGTH=7"}, std::string("a=1\0b=2", 7), 10000, true, "a=1", 7},
         {"short body", {"CONTENT_LENGTH=20"}, body, 10000, true, body, 7},
         {"no more than the length is read", {"CONTENT_LENGTH=3"}, body, 10000, true, "a=1", 3},
@@ -125,6 +123,57 @@ TEST(CgiRequest, FormDataComesFromTheQueryStringOrTheBodyWithinTheLimit) {
         EXPECT_EQ(a.R.Out, kHeader + "<DATA>" + c.FormData + "</DATA>") << c.What;
         EXPECT_EQ(a.R.StdinConsumed, c.Consumed) << c.What;
         EXPECT_EQ(a.Log, "") << c.What;
+    }
+}
+
+// A multipart body goes to the upload reader (whose own tests cover its
+// cases): the fields as URL-encoded form data, each upload in a file of the
+// request's TempFiles that is gone when the request has ended, and a body
+// that cannot be read is logged.
+TEST(CgiRequest, MultipartBodiesBecomeFormDataAndTheirUploadsEndWithTheRequest) {
+    const std::string upload = "--xyz\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+                               "--xyz\r\nContent-Disposition: form-data; name=\"f\"; filename=\"n.txt\"\r\n"
+                               "Content-Type: text/plain\r\n\r\nhello\r\n--xyz--\r\n";
+    const std::string length = "CONTENT_LENGTH=" + std::to_string(upload.size());
+    const struct {
+        const char* What;
+        std::vector<std::string> Env;
+        std::string Stdin;
+        int32_t Limit;
+        std::string Out;  // the form data's file path as <PATH>
+        std::string Log;
+    } cases[] = {
+        {"fields and a file",
+         {length, "CONTENT_TYPE=Multipart/Form-Data; boundary=xyz"},
+         upload,
+         10000,
+         "<DATA>a=1&f=%5B<PATH>%5D+5+text%2Fplain+binary+%5Bn.txt%5D</DATA><FILE>hello</FILE>",
+         ""},
+        {"over the limit", {length, "CONTENT_TYPE=multipart/form-data; boundary=xyz"}, upload, 100, "<DATA></DATA>",
+         "Content length exceeds AutoReadLimit"},
+        {"no parameters at all", {length, "CONTENT_TYPE=multipart/form-data"}, upload, 10000, "<DATA></DATA>",
+         "multipart/form-data: no valid boundary in the content type; the request runs without form data"},
+        {"not multipart inside", {"CONTENT_LENGTH=7", "CONTENT_TYPE=multipart/form-data; boundary=xyz"}, "a=1&b=2",
+         10000, "<DATA></DATA>",
+         "multipart/form-data: the body ends before its closing boundary; the request runs with the parts read "
+         "before"},
+    };
+    for (const auto& c : cases) {
+        childproc::ScopedDir uploads;
+        Program p;
+        p.AutoReadLimit = c.Limit;
+        p.TempDir = uploads.Path;
+        const Answer a = Request(c.Env, c.Stdin, p);
+        EXPECT_EQ(a.R.ExitCode, 0) << c.What << a.R.Err;
+        std::string out = a.R.Out;
+        const std::string path = URLEncode(uploads.Path + "/calvane-upload-");
+        const size_t at = out.find(path);
+        if (at != std::string::npos) out.replace(at, path.size() + 32, "<PATH>");
+        EXPECT_EQ(out, kHeader + c.Out) << c.What;
+        EXPECT_EQ(a.R.StdinConsumed, long(c.Stdin.size())) << c.What;
+        if (c.Log.empty()) EXPECT_EQ(a.Log, "") << c.What;
+        else EXPECT_NE(a.Log.find(" : " + c.Log + "\r\n"), std::string::npos) << c.What << a.Log;
+        EXPECT_TRUE(std::filesystem::is_empty(uploads.Path)) << c.What;
     }
 }
 
