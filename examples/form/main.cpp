@@ -2,12 +2,16 @@
 // writes the page frame; its body is the template form.htm (a file filter,
 // found next to the program), whose entry tags place THttpInput fields and
 // THttpSelect lists. The fields and lists remember what was submitted, so
-// the page that answers a submit shows the user's choices again.
+// the page that answers a submit shows the user's choices again. The form
+// is sent as multipart/form-data, so that it can carry an attached file,
+// whose name, size and type the answer shows.
 #include <calvane/calvane.h>
 
 using namespace calvane;
 
 namespace {
+
+constexpr int32_t kMaxBody = 1000000;
 
 TStringList Lines(std::initializer_list<const char*> Texts) {
     TStringList l;
@@ -35,6 +39,8 @@ public:
         // Submitted bytes are single-byte text; declaring the matching
         // charset makes the browser send and show them as such.
         engine->SetAutoContentType("text/html; charset=windows-1252");
+        // The whole body, attachment included, is read up to this size.
+        engine->SetAutoReadLimit(kMaxBody);
         engine->SetOnExecRequest([this](TObject*) { FPage->Put(); });
     }
 
@@ -87,6 +93,7 @@ private:
         else if (Name == "COLOUR_LIST") FColour->Put();
         else if (Name == "SIZES_LIST") FSizes->Put();
         else if (Name == "SUMMARY") PutSummary();
+        else if (Name == "UPLOAD") PutUpload();
         else Handled = false;
     }
 
@@ -100,6 +107,22 @@ private:
             if ((*chosen)[i] != NotAvailable) sizes += (sizes.empty() ? "" : ", ") + (*chosen)[i];
         PutLine("<P ID=\"summary\">Order for " + EncodeSpecChar(FName->Get()) + ": colour " +
                 EncodeSpecChar(FColour->Get()) + ", sizes " + EncodeSpecChar(sizes) + ".</P>");
+    }
+
+    // The attached file, as its form value describes it. The engine stored
+    // it in a temporary file that is deleted when the request ends; a
+    // program that keeps uploads copies that file. The client's file name
+    // is shown, never used as a path.
+    void PutUpload() {
+        if (AnsiUpperCase(RequestMethod()) != "POST") return;
+        TFormFileParts file;
+        if (!SplitFormFile(FormVariable("Attachment"), file)) {
+            PutLine("<P ID=\"upload\">No file attached.</P>");
+            return;
+        }
+        PutLine("<P ID=\"upload\">Attached: <SPAN ID=\"upload-name\">" + EncodeSpecChar(file.OriginalName) +
+                "</SPAN>, <SPAN ID=\"upload-size\">" + std::to_string(file.Length) +
+                "</SPAN> bytes, <SPAN ID=\"upload-type\">" + EncodeSpecChar(file.ContentType) + "</SPAN>.</P>");
     }
 
     THttpMaster* FPage = nullptr;

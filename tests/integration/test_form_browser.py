@@ -1,11 +1,14 @@
 """The form example in a real browser: headless Chromium fills the order
 form served by lighttpd, submits it, and checks that the answer shows the
-submitted choices remembered, and that submitted markup comes back as inert
+submitted choices remembered, that submitted markup comes back as inert
 text (escaped in the field values, the text area and the template's
-substituted form variable).
+substituted form variable), and that an attached file (the form is sent as
+multipart/form-data) is described by its name, size and type.
 """
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from browser import chromium
@@ -51,7 +54,7 @@ class FormInBrowser(unittest.TestCase):
     def chosen(self, name):
         return [o.get_attribute("value") for o in self.Select(self.field(name)).all_selected_options]
 
-    def fill_and_submit(self, name, password, colour, sizes, notes):
+    def fill_and_submit(self, name, password, colour, sizes, notes, attachment=None):
         self.replace_text(self.field("Customer"), name)
         self.replace_text(self.field("Password"), password)
         self.Select(self.field("Colour")).select_by_value(colour)
@@ -60,6 +63,8 @@ class FormInBrowser(unittest.TestCase):
         for size in sizes:
             sizes_list.select_by_value(size)
         self.replace_text(self.field("Notes"), notes)
+        if attachment:
+            self.field("Attachment").send_keys(attachment)
         page = self.driver.find_element(self.By.TAG_NAME, "html")
         self.field("Send").click()
         # The answer is a new document: wait for the old one to go and the
@@ -96,6 +101,24 @@ class FormInBrowser(unittest.TestCase):
         self.assertEqual(self.driver.find_element(self.By.ID, "summary").text,
                          "Order for Zo\u00eb Smith: colour blue, sizes M, XL.")
         self.assertEqual(self.driver.find_element(self.By.ID, "echo").text, "Name as sent: Zo\u00eb Smith")
+        self.assertEqual(self.driver.find_element(self.By.ID, "upload").text, "No file attached.")
+
+    def test_attached_file_is_described(self):
+        folder = tempfile.mkdtemp(prefix="calvane-attach-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "order notes.txt")
+        content = b"line one\r\nline two\r\n" * 500
+        with open(path, "wb") as f:
+            f.write(content)
+        self.driver.get(self.web.url("form"))
+        self.fill_and_submit("Ann", "", "red", ["L"], "see file", attachment=path)
+        text = lambda id: self.driver.find_element(self.By.ID, id).text
+        self.assertEqual(text("upload-name"), "order notes.txt")
+        self.assertEqual(text("upload-size"), str(len(content)))
+        self.assertEqual(text("upload-type"), "text/plain")
+        # The other fields came in the same multipart body.
+        self.assertEqual(text("summary"), "Order for Ann: colour red, sizes L.")
+        self.assertEqual(self.field("Notes").get_property("value"), "see file\n")
 
     def test_submitted_markup_comes_back_inert(self):
         self.driver.get(self.web.url("form"))
