@@ -11,6 +11,7 @@ import shutil
 import tempfile
 import unittest
 
+import resident
 from servers import WebServer, build_dir, example_program
 
 BOUNDARY = "----CalvaneTestBoundary7MA4YWxkTrZu0gW"
@@ -128,6 +129,39 @@ class NginxUpload(UploadUnderServer, unittest.TestCase):
 
 class ApacheUpload(UploadUnderServer, unittest.TestCase):
     KIND = "apache"
+
+
+class FormSite(resident.Site):
+    """The form example as a resident program under lighttpd."""
+
+    def __init__(self, mode, uploads):
+        self.program = "form"
+        self.mode = mode
+        template = os.path.join(build_dir(), "examples", "form.htm")
+        self.web = WebServer("lighttpd", {"form": example_program("form")}, env={"TMPDIR": uploads},
+                             files={"form.htm": template})
+
+
+class ResidentUpload(unittest.TestCase):
+    def test_uploads_through_the_resident_server(self):
+        # The body reaches the server through the stub's request file; the
+        # server deletes each upload when that request ends.
+        for mode in ("ServerMode", "ServerThreadMode"):
+            uploads = tempfile.mkdtemp(prefix="calvane-uploads-")
+            self.addCleanup(shutil.rmtree, uploads, True)
+            with self.subTest(mode=mode), FormSite(mode, uploads) as site:
+                for i in range(3):
+                    data = os.urandom(20000 + i)
+                    body = multipart([("Customer", "R%d" % i), ("Attachment", "r.bin", "application/x-r", data)])
+                    status, _, page = site.web.request(
+                        "POST", "form", body=body,
+                        headers={"Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
+                    page = page.decode("latin-1")
+                    self.assertEqual(status, 200, site.web.error_log())
+                    self.assertIn("Order for R%d:" % i, page)
+                    self.assertEqual(ATTACHED.findall(page), [("r.bin", str(len(data)), "application/x-r")])
+                    self.assertEqual(os.listdir(uploads), [])
+                self.assertEqual(len(site.server_pids()), 1)
 
 
 if __name__ == "__main__":
