@@ -128,7 +128,7 @@ TEST(MultipartParser, PartsUpToTheLimit) {
     EXPECT_EQ(over.Text, "<a|-||>0</><a|-||>1</><a|-||>2</>");
 }
 
-TEST(MultipartParser, EndsAtTheClosingBoundaryAndKeepsLittleInMemory) {
+TEST(MultipartParser, EndsAtTheClosingBoundaryAndPassesContentOnAsItArrives) {
     Transcript t;
     TMultipartParser p("b", t);
     const std::string head = "--b\r\n" + std::string(kFieldA);

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import resident
-from servers import WebServer, build_dir, example_program
+from servers import KINDS, WebServer, build_dir, example_program
 
 BOUNDARY = "----CalvaneTestBoundary7MA4YWxkTrZu0gW"
 UPLOAD = re.compile(r'<P ID="upload">(.*?)</P>')
@@ -119,16 +119,10 @@ class UploadUnderServer:
                 self.assertIn(" : multipart/form-data: " + log + "\r\n", self.web.cgi_log())
 
 
-class LighttpdUpload(UploadUnderServer, unittest.TestCase):
-    KIND = "lighttpd"
-
-
-class NginxUpload(UploadUnderServer, unittest.TestCase):
-    KIND = "nginx"
-
-
-class ApacheUpload(UploadUnderServer, unittest.TestCase):
-    KIND = "apache"
+# One test class per server kind: LighttpdUpload, NginxUpload, ApacheUpload.
+for _kind in KINDS:
+    _name = _kind.capitalize() + "Upload"
+    globals()[_name] = type(_name, (UploadUnderServer, unittest.TestCase), {"KIND": _kind})
 
 
 class FormSite(resident.Site):
