@@ -194,6 +194,12 @@ TEST_F(WinEnginePost, FormFieldsFromEveryFormSection) {
         {"absent", "<none>"},
     };
     EXPECT_EQ(got, expected);
+    // The upload's value splits as the one the standard CGI engine builds.
+    TFormFileParts upload;
+    ASSERT_TRUE(SplitFormFile(got[8].second, upload));
+    EXPECT_EQ(upload.Path, Dir + "/up.bin");
+    EXPECT_EQ(upload.Length, 5);
+    EXPECT_EQ(upload.OriginalName, "photo.jpg");
     EXPECT_EQ(firstCity, "Rome");
     EXPECT_EQ(cityLines, 3);
     EXPECT_EQ(names, "CITY,GAP,NAME,COMMENT,GONE,NOLENGTH,SHORT,ESSAY,UPLOAD,");
