@@ -157,6 +157,12 @@ void TCGIStdEngine::ReadStdin(std::string& Data) {
 
 void TCGIStdEngine::ReadMultiPartFormData(std::string& Data) {
     const int64_t length = StrToIntDef(ServerVar("CONTENT_LENGTH"), 0);
+    // The same bounds as ReadStdin's, for a program that calls this itself.
+    if (length <= 0) return;
+    if (AutoReadLimit() < length) {
+        Log("Content length exceeds AutoReadLimit");
+        return;
+    }
     TMultipartForm form = ReadMultipartForm(
         ServerVar("CONTENT_TYPE"), length, [this](char* Buffer, int32_t Count) { return ReadBinary(Buffer, Count); },
         TempDir());
