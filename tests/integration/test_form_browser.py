@@ -106,14 +106,16 @@ class FormInBrowser(unittest.TestCase):
     def test_attached_file_is_described(self):
         folder = tempfile.mkdtemp(prefix="calvane-attach-")
         self.addCleanup(shutil.rmtree, folder, True)
-        path = os.path.join(folder, "order notes.txt")
+        # The browser sends the name in the page's charset (windows-1252),
+        # and the page shows those bytes as they came.
+        path = os.path.join(folder, "order notes \u00e9t\u00e9.txt")
         content = b"line one\r\nline two\r\n" * 500
         with open(path, "wb") as f:
             f.write(content)
         self.driver.get(self.web.url("form"))
         self.fill_and_submit("Ann", "", "red", ["L"], "see file", attachment=path)
         text = lambda id: self.driver.find_element(self.By.ID, id).text
-        self.assertEqual(text("upload-name"), "order notes.txt")
+        self.assertEqual(text("upload-name"), "order notes \u00e9t\u00e9.txt")
         self.assertEqual(text("upload-size"), str(len(content)))
         self.assertEqual(text("upload-type"), "text/plain")
         # The other fields came in the same multipart body.
