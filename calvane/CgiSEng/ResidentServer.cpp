@@ -149,7 +149,8 @@ void StartServerWakeUps(TTimer* Timer) {
         // A stub's record changes the status file's content; a mere look
         // (an open for writing that writes nothing) does not, nor does the
         // server's own heartbeat.
-        TDirWatch watch(dir, IN_MODIFY | IN_CLOSE_WRITE);
+        // The retire request is renamed into place.
+        TDirWatch watch(dir, IN_MODIFY | IN_MOVED_TO);
         const auto wakes = [&](const std::string& Name, uint32_t Event) {
             return (Event & IN_MODIFY) ? Name == status : Name == retire;
         };

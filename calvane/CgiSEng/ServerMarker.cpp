@@ -126,10 +126,16 @@ void ReleaseServerMarker() {
 }
 
 void RequestRetire(pid_t Pid) {
-    const int fd = ::open(RetireFileName().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Written beside and renamed into place: many stubs ask at once, and a
+    // server that read the file while another stub rewrote it in place
+    // would see it empty and claim a request meant for the new build.
+    const std::string name = RetireFileName();
+    const std::string part = name + "." + std::to_string(static_cast<long>(getpid()));
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    WriteSmallFile(fd, std::to_string(static_cast<long>(Pid)) + "\n");
+    const bool written = WriteSmallFile(fd, std::to_string(static_cast<long>(Pid)) + "\n");
     ::close(fd);
+    if (!written || ::rename(part.c_str(), name.c_str()) != 0) ::unlink(part.c_str());
 }
 
 bool RetireRequested() {

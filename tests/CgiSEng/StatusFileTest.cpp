@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 #include <calvane/calvane.h>
 
@@ -183,6 +185,25 @@ TEST_F(StatusFileTest, ClaimingLeavesOtherKindsAndStopsWhenAskedToRetire) {
     ASSERT_TRUE(server.ClaimNextRequest(claimed));
     EXPECT_EQ(EntryName(claimed), stub.RequestName);
     EXPECT_EQ(RecordNames(), (std::vector<std::string>{"0:profile.ini", "1:" + ExtractFileName(stub.RequestName)}));
+}
+
+// Stubs of a new build ask the server to retire all at once; a server that
+// looks while one of them asks again must still see the request, or it
+// claims a record meant for the new build.
+TEST_F(StatusFileTest, ARetireRequestStaysVisibleWhileStubsRepeatIt) {
+    HandOffDirectory();
+    RequestRetire(getpid());
+    std::atomic<bool> done{false};
+    std::thread askers([&done] {
+        while (!done) RequestRetire(getpid());
+    });
+    int missed = 0;
+    for (int i = 0; i < 20000; ++i) missed += RetireRequested() ? 0 : 1;
+    done = true;
+    askers.join();
+    EXPECT_EQ(missed, 0);
+    ClearRetireRequest();
+    EXPECT_FALSE(RetireRequested());
 }
 
 // A new server takes over: waiting requests of live stubs stay, the records
