@@ -142,6 +142,7 @@ void TCGIStdEngine::ReadStdin(std::string& Data) {
     }
     if (AutoReadLimit() < length) {
         Log("Content length exceeds AutoReadLimit");
+        CurrentRequestContext().BodyRefused = true;
         return;
     }
     if (!AutoReadInput()) return;

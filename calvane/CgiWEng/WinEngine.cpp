@@ -160,6 +160,14 @@ void TCGIWinEngine::PutBinary(const void* Buffer, int32_t Count) {
 
 void TCGIWinEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
     CheckHttpHeader(Name, Value);
+    if (AutoHttpHeader() && LateHeaderLine(Name)) return;
+    // Windows CGI has no status line; a status the application chose goes
+    // first as a "Status:" header line.
+    RequestContext& ctx = CurrentRequestContext();
+    if (AutoHttpHeader() && ctx.HeaderStarted == 0) {
+        ctx.HeaderStarted = 1;
+        if (ctx.StatusCode != 0) WriteHttpStatus();
+    }
     const std::string line = Name + ":" + Value + "\r\n";
     THttpEngine::Put(line);
     WriteOut(line.data(), line.size());

@@ -95,8 +95,11 @@ public:
     void PutBinary(const void* Buffer, int32_t Count) override;
     int32_t ReadBinary(void* Buffer, int32_t Count) override;
     // Writes Name ":" Value CR LF; never a status line, which Windows CGI
-    // servers write themselves.
+    // servers write themselves. A status set with SetHttpStatus goes first,
+    // as a "Status:" header line.
     void PutHttpHeader(const std::string& Name, const std::string& Value) override;
+    // Windows CGI answers never carry a status line.
+    bool NonParsedHeaders() override { return false; }
     // A generic variable name (any case, blanks or "_" between words) looked
     // up in the sections CGI, SYSTEM, EXTRA HEADERS and ACCEPT; "" if absent.
     std::string ServerVar(const std::string& Name) override;

@@ -4,6 +4,7 @@
 
 #include "HttpEng.h"
 #include "Log.h"
+#include "Response.h"
 #include "UrlCodec.h"
 
 namespace calvane {
@@ -94,16 +95,18 @@ void THttpEngine::ExecuteRequest() {
         ctx.CurrentEngine = this;
         ctx.HeaderDone = 0;
         ctx.HeaderStarted = 0;
+        ResetResponseState(ctx);
         InitRequest();
-        if (FAutoHttpHeader && ctx.HeaderDone == 0) {
-            PutHttpHeader("content-type", FAutoContentType);
-            TerminateHttpHeader();
-            ctx.HeaderDone = 1;
-        }
+        if (FAutoHttpHeader && ctx.HeaderDone == 0) CompleteHttpHeader();
     } catch (const std::exception& e) {
-        // Exceptions end here; the client is told nothing by this step.
-        if (FOnRequestError) FOnRequestError(this, e);
-        else Log("Unhandled exception : " + std::string(e.what()));
+        if (FOnRequestError) {
+            FOnRequestError(this, e);
+        } else {
+            Log("Unhandled exception : " + std::string(e.what()));
+            // Without an answer the web server reports a broken program;
+            // the client learns that the request failed, never why.
+            if (!ctx.OutputStarted) AnswerInternalError();
+        }
     }
     ExitRequest();
     ctx.RequestNumber = 0;
@@ -167,27 +170,43 @@ TObject* THttpEngine::GetCurrentCgiThread() { return nullptr; }
 // ---- output and the automatic header ---------------------------------------
 
 void THttpEngine::StartHttpHeader() {
-    if (AnsiUpperCase(GetServerSoftware()).find("NETSCAPE") == std::string::npos) PutLine("HTTP/1.0 200 OK");
+    if (tContext.StatusCode != 0) {
+        WriteHttpStatus();
+        return;
+    }
+    const std::string software = AnsiUpperCase(GetServerSoftware());
+    if (software.find("NETSCAPE") != std::string::npos) return;
+    // Apache makes the status line of a parsed-header program itself and
+    // refuses one written by the program.
+    if (software.find("APACHE") != std::string::npos && !NonParsedHeaders()) return;
+    PutLine("HTTP/1.0 200 OK");
 }
 
 void THttpEngine::Put(const std::string& Text) {
     RequestContext& ctx = tContext;
+    if (!Text.empty()) ctx.OutputStarted = true;
     if (!FAutoHttpHeader || ctx.HeaderDone == 1) return;
     if (!Text.empty() && Text[0] == '<') {
         // Set first: the two calls below re-enter Put with their own lines.
         ctx.HeaderDone = 1;
         PutHttpHeader("content-type", FAutoContentType);
         TerminateHttpHeader();
+        ctx.HeaderEnded = true;
     }
 }
 
 void THttpEngine::PutBinary(const void*, int32_t) {
     RequestContext& ctx = tContext;
-    if (FAutoHttpHeader && ctx.HeaderDone == 0) {
-        PutHttpHeader("content-type", FAutoContentType);
-        TerminateHttpHeader();
-        ctx.HeaderDone = 1;
-    }
+    ctx.OutputStarted = true;
+    if (FAutoHttpHeader && ctx.HeaderDone == 0) CompleteHttpHeader();
+}
+
+void THttpEngine::CompleteHttpHeader() {
+    RequestContext& ctx = tContext;
+    PutHttpHeader("content-type", FAutoContentType);
+    TerminateHttpHeader();
+    ctx.HeaderDone = 1;
+    ctx.HeaderEnded = true;
 }
 
 int32_t THttpEngine::ReadBinary(void*, int32_t) { return 0; }
@@ -200,13 +219,18 @@ void THttpEngine::CheckHttpHeader(const std::string& Name, const std::string& Va
 
 void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Value) {
     CheckHttpHeader(Name, Value);
+    if (FAutoHttpHeader && LateHeaderLine(Name)) return;
     RequestContext& ctx = tContext;
     if (FAutoHttpHeader && ctx.HeaderStarted == 0) {
         ctx.HeaderStarted = 1;
         // The name is looked for inside "LOCATION": "location" and "Loc"
         // skip the status line, "Content-Location" and "" do not.
         const std::string upper = AnsiUpperCase(Name);
-        if (upper.empty() || std::string("LOCATION").find(upper) == std::string::npos) StartHttpHeader();
+        const bool location = !upper.empty() && std::string("LOCATION").find(upper) != std::string::npos;
+        if (!location || ctx.StatusCode != 0) StartHttpHeader();
+        // The server passes a non-parsed-header program's answer on as it
+        // stands: without a status line clients would refuse it.
+        else if (NonParsedHeaders()) PutLine("HTTP/1.0 302 Found");
     }
     Put(Name + ":" + Value + "\r\n");
 }

@@ -36,6 +36,17 @@ struct RequestContext {
     int32_t HeaderDone = 0;
     int32_t HeaderStarted = 0;
     int32_t RequestNumber = 0;  // 0 outside a request, else 0..999
+    // The response status the application chose (SetHttpStatus); 0 keeps
+    // the default answer.
+    int32_t StatusCode = 0;
+    std::string StatusReason;
+    // The header has been ended by the engine; later header lines are
+    // logged and dropped instead of landing in the body.
+    bool HeaderEnded = false;
+    // Something of the response has been written.
+    bool OutputStarted = false;
+    // The request body was over AutoReadLimit and was not read.
+    bool BodyRefused = false;
 };
 // The calling thread's context.
 RequestContext& CurrentRequestContext();
@@ -132,6 +143,20 @@ public:
     // where the engine gathers output; nothing to do for engines that write
     // through.
     virtual void FlushOutput() {}
+    // Sets the status of the running response (code and reason; an empty
+    // reason takes the usual one for the code). Written as the status line
+    // by a non-parsed-header program, as a "Status:" header line otherwise.
+    // Raises Exception once the header has begun or for a code outside
+    // 100..999 or a reason holding a control character.
+    virtual void SetHttpStatus(int32_t Code, const std::string& Reason);
+    // The first line or header line that carries the status: status line
+    // for a non-parsed-header program, "Status:" header line otherwise.
+    // Writes the status that SetHttpStatus set.
+    virtual void WriteHttpStatus();
+    // True when the program runs as a non-parsed-header program: the file
+    // name the server started (SCRIPT_FILENAME, else SCRIPT_NAME) begins
+    // with "nph-". Such a program always writes its own status line.
+    virtual bool NonParsedHeaders();
 
     // ---- non-virtual operations ----
     // Runs one request on the calling thread (the whole lifecycle).
@@ -145,8 +170,32 @@ public:
     // Leaves Data unchanged: a Windows CGI server has decoded the body into
     // the profile already. TCGIStdEngine has its own, which reads it.
     void ReadMultiPartFormData(std::string& Data);
+    // A whole non-HTML answer in one call: the header with the content type
+    // (no automatic "text/html" line), then the bytes. After the header was
+    // completed (a second call, or AutoHttpHeader off) only the bytes are
+    // written.
+    void PutJson(const std::string& Json);       // application/json
+    void PutText(const std::string& Text);       // text/plain
+    // The file's bytes; an empty ContentType is chosen from the file name's
+    // extension (ContentTypeForFile). Raises Exception when the file cannot
+    // be read, before anything is written.
+    void PutFile(const std::string& FileName, const std::string& ContentType);
+    // True when the running request's body was over AutoReadLimit and was
+    // not read (the form data is then empty): the application may answer 413.
+    bool RequestBodyRefused() const;
 
 protected:
+    // Writes the header with the content type Type and then the bytes, in
+    // place of the automatic header (PutJson, PutText, PutFile).
+    void PutTyped(const std::string& Type, const void* Buffer, size_t Count);
+    // Completes the header with the automatic content-type line.
+    void CompleteHttpHeader();
+    // The answer to a request that failed before writing anything: status
+    // 500 and a short page that tells nothing of the failure.
+    void AnswerInternalError();
+    // A header line after the header was ended: logged, not written.
+    // True when the line must be dropped.
+    bool LateHeaderLine(const std::string& Name);
     // Raises the Exception of PutHttpHeader for a name or value holding CR
     // or LF; engines that write header lines themselves call it first.
     static void CheckHttpHeader(const std::string& Name, const std::string& Value);

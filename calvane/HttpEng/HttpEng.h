@@ -3,6 +3,7 @@
 
 #include <calvane/Framework/Framework.h>
 
+#include "Cookies.h"
 #include "Engine.h"
 #include "FormFileValue.h"
 #include "FormIndex.h"
@@ -10,6 +11,7 @@
 #include "Log.h"
 #include "ProcessHelpers.h"
 #include "RequestApi.h"
+#include "Response.h"
 #include "UrlCodec.h"
 
 namespace calvane {

@@ -57,4 +57,28 @@ std::string UserAgent() { return Engine().GetUserAgent(); }
 std::string HttpCookie() { return Engine().GetHttpCookie(); }
 std::string ExecutablePath() { return Engine().GetExecutablePath(); }
 
+void SetHttpStatus(int32_t Code, const std::string& Reason) { Engine().SetHttpStatus(Code, Reason); }
+
+void HttpRedirect(const std::string& Location, int32_t Code) {
+    THttpEngine& e = Engine();
+    e.SetHttpStatus(Code, std::string());
+    e.PutHttpHeader("Location", Location);
+}
+
+void PutJson(const std::string& Json) { Engine().PutJson(Json); }
+void PutText(const std::string& Text) { Engine().PutText(Text); }
+void PutFile(const std::string& FileName, const std::string& ContentType) { Engine().PutFile(FileName, ContentType); }
+bool RequestBodyRefused() { return Engine().RequestBodyRefused(); }
+
+std::string CookieVar(const std::string& Name, const std::string& Default) {
+    std::string header = Engine().GetHttpCookie();
+    // The Windows CGI engine answers a missing cookie with the sentinel.
+    if (header == NotAvailable) header.clear();
+    return CookieValue(header, Name, Default);
+}
+
+void SetCookie(const std::string& Name, const std::string& Value, const TCookieOptions& Options) {
+    Engine().PutHttpHeader("Set-Cookie", SetCookieLine(Name, Value, Options));
+}
+
 }  // namespace calvane

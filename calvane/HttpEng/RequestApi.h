@@ -3,6 +3,7 @@
 // raises Exception ("No current HTTP engine on this thread").
 #pragma once
 
+#include "Cookies.h"
 #include "Engine.h"
 
 namespace calvane {
@@ -49,5 +50,25 @@ std::string URL();
 std::string UserAgent();
 std::string HttpCookie();
 std::string ExecutablePath();
+
+// ---- beyond HTML pages ----
+// The status of the running response; call before any header line or
+// output. An empty Reason takes the usual one ("Not Found" for 404).
+void SetHttpStatus(int32_t Code, const std::string& Reason = std::string());
+// Sends the client to Location with status Code (303 See Other by default,
+// the answer to a POST that worked; 301, 302, 307 and 308 are the others).
+// Call before any output; write nothing else but, if wished, a short page.
+void HttpRedirect(const std::string& Location, int32_t Code = 303);
+// A whole JSON, plain-text or file answer in one call, with its content type.
+void PutJson(const std::string& Json);
+void PutText(const std::string& Text);
+void PutFile(const std::string& FileName, const std::string& ContentType = std::string());
+// True when the request's body was over AutoReadLimit and was not read.
+bool RequestBodyRefused();
+// The request's cookie Name (URL-decoded), or Default when it has none.
+std::string CookieVar(const std::string& Name, const std::string& Default = std::string());
+// Sets a cookie on the client (a Set-Cookie header line; call before the
+// page). Raises Exception for a name or options that would be unsafe.
+void SetCookie(const std::string& Name, const std::string& Value, const TCookieOptions& Options = TCookieOptions());
 
 }  // namespace calvane

@@ -37,7 +37,10 @@ std::string TempFileContents() {
 void RunProgram(int argc, char** argv, const Program& P) {
     Application.Initialize(argc, argv);
     TForm* form = Application.CreateForm<TForm>();
-    auto handler = [](TObject*) { Put("<DATA>" + CgiStdContext().FormData + "</DATA>" + TempFileContents()); };
+    auto handler = [](TObject*) {
+        Put("<DATA>" + CgiStdContext().FormData + "</DATA>" + TempFileContents());
+        if (RequestBodyRefused()) Put("<REFUSED>");
+    };
     TCGIStdEngine* e = TCGIStdEngine::CreateEngine(form, nullptr, handler, nullptr, P.OnRequestError, true,
                                                    "text/html", P.AutoReadInput, P.AutoReadLimit, "", P.TempDir,
                                                    P.AutoTerminate, NormalMode, false);
@@ -182,7 +185,8 @@ TEST(CgiRequest, BodyOverTheLimitIsLoggedAndDropped) {
     p.AutoReadLimit = 6;
     const Answer a = Request({"CONTENT_LENGTH=7", "QUERY_STRING=q=1"}, "a=1&b=2", p);
     EXPECT_EQ(a.R.ExitCode, 0);
-    EXPECT_EQ(a.R.Out, kHeader + "<DATA></DATA>");
+    // The application can tell why its form data is empty.
+    EXPECT_EQ(a.R.Out, kHeader + "<DATA></DATA><REFUSED>");
     // The body is read and dropped after the request, so that the web server
     // can finish writing it; nothing past the announced length is taken.
     EXPECT_EQ(a.R.StdinConsumed, 7);
@@ -190,11 +194,13 @@ TEST(CgiRequest, BodyOverTheLimitIsLoggedAndDropped) {
 }
 
 TEST(CgiRequest, NonNumericLengthIsARequestError) {
-    // The error comes before any output: nothing reaches the client, the
-    // log names it, and the process still ends normally.
+    // The error comes before any output: the client gets a plain 500 page,
+    // the log names the error, and the process still ends normally.
     const Answer logged = Request({"CONTENT_LENGTH=abc"}, "a=1");
     EXPECT_EQ(logged.R.ExitCode, 0);
-    EXPECT_EQ(logged.R.Out, "");
+    EXPECT_EQ(logged.R.Out.rfind("Status:500 Internal Server Error\r\ncontent-type:text/html\r\n\r\n<HTML>", 0), 0u)
+        << logged.R.Out;
+    EXPECT_EQ(logged.R.Out.find("abc"), std::string::npos) << logged.R.Out;
     EXPECT_NE(logged.Log.find(" : Unhandled exception : \"abc\" is not a valid integer value\r\n"), std::string::npos)
         << logged.Log;
 

@@ -248,9 +248,8 @@ TEST(StdEngineRequest, BinaryInputAndOutput) {
     EXPECT_EQ(std::string(buf, 5), std::string("ab\0cd", 5));
     EXPECT_EQ(e.ReadBinary(buf, 8), 0);
     e.PutBinary("\x01\x00\x02", 3);
-    e.PutHttpHeader("X-After", "1");  // the header was completed by the bytes
-    EXPECT_EQ(streams.Output(),
-              std::string("HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n\x01\x00\x02", 46) + "X-After:1\r\n");
+    e.PutHttpHeader("X-After", "1");  // the header was completed by the bytes: left out
+    EXPECT_EQ(streams.Output(), std::string("HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n\x01\x00\x02", 46));
 }
 
 TEST(StdEngineRequest, OutputWithoutStreamsIsDropped) {

@@ -23,17 +23,17 @@ std::vector<HeaderCase> Cases() {
     const std::string gif("GIF89a\0\x01", 8);
     return {
         // The rows of the byte table.
-        {"nothing", true, "Apache", nullptr, H},
-        {"html first", true, "Apache", [] { Put("<html>"); }, H + "<html>"},
-        {"cookie then html", true, "Apache",
+        {"nothing", true, "lighttpd/1.4", nullptr, H},
+        {"html first", true, "lighttpd/1.4", [] { Put("<html>"); }, H + "<html>"},
+        {"cookie then html", true, "lighttpd/1.4",
          [] {
              PutHttpHeader("Set-Cookie", "id=1");
              Put("<p>");
          },
          kStatus + "Set-Cookie:id=1\r\n" + kContentType + "<p>"},
-        {"location only", true, "Apache", [] { PutHttpHeader("Location", "http://h/x"); },
+        {"location only", true, "lighttpd/1.4", [] { PutHttpHeader("Location", "http://h/x"); },
          "Location:http://h/x\r\n" + kContentType},
-        {"image after own content type", true, "Apache",
+        {"image after own content type", true, "lighttpd/1.4",
          [gif] {
              PutHttpHeader("Content-Type", "image/gif");
              Binary(gif);
@@ -48,42 +48,53 @@ std::vector<HeaderCase> Cases() {
              Put("<p>");
          },
          "Set-Cookie:id=1\r\n" + kContentType + "<p>"},
+        // Apache makes the status line of a parsed-header program itself;
+        // a non-parsed-header program (nph-) writes its own.
+        {"apache nothing", true, "Apache/2.4.62 (Debian)", nullptr, kContentType},
+        {"apache cookie", true, "Apache/2.4",
+         [] {
+             PutHttpHeader("Set-Cookie", "id=1");
+             Put("<p>");
+         },
+         "Set-Cookie:id=1\r\n" + kContentType + "<p>"},
         // Text that is not HTML is taken for the application's own header
         // text; the header is then completed at the end of the request.
-        {"greeting first", true, "Apache", [] { Put("Hello"); }, "Hello" + H},
-        {"empty line first", true, "Apache", [] { PutLine(""); }, "\r\n" + H},
+        {"greeting first", true, "lighttpd/1.4", [] { Put("Hello"); }, "Hello" + H},
+        {"empty line first", true, "lighttpd/1.4", [] { PutLine(""); }, "\r\n" + H},
         // The name is looked up inside "LOCATION", not the other way round.
-        {"location lower case", true, "Apache", [] { PutHttpHeader("location", "/a"); }, "location:/a\r\n" + kContentType},
-        {"prefix of location", true, "Apache", [] { PutHttpHeader("Loc", "/a"); }, "Loc:/a\r\n" + kContentType},
-        {"content-location", true, "Apache", [] { PutHttpHeader("Content-Location", "/a"); },
+        {"location lower case", true, "lighttpd/1.4", [] { PutHttpHeader("location", "/a"); }, "location:/a\r\n" + kContentType},
+        {"prefix of location", true, "lighttpd/1.4", [] { PutHttpHeader("Loc", "/a"); }, "Loc:/a\r\n" + kContentType},
+        {"content-location", true, "lighttpd/1.4", [] { PutHttpHeader("Content-Location", "/a"); },
          kStatus + "Content-Location:/a\r\n" + kContentType},
-        {"empty name", true, "Apache", [] { PutHttpHeader("", "v"); }, kStatus + ":v\r\n" + kContentType},
-        {"location as second header", true, "Apache",
+        {"empty name", true, "lighttpd/1.4", [] { PutHttpHeader("", "v"); }, kStatus + ":v\r\n" + kContentType},
+        {"location as second header", true, "lighttpd/1.4",
          [] {
              PutHttpHeader("Set-Cookie", "a");
              PutHttpHeader("Location", "/b");
          },
          kStatus + "Set-Cookie:a\r\nLocation:/b\r\n" + kContentType},
-        {"second html writes no second header", true, "Apache",
+        {"second html writes no second header", true, "lighttpd/1.4",
          [] {
              Put("<a>");
              PutLine("<b>");
          },
          H + "<a><b>\r\n"},
-        {"header line after the header is done", true, "Apache",
+        // A header line after the header was completed is left out of the
+        // body (and logged, see LateHeaderLine below).
+        {"header line after the header is done", true, "lighttpd/1.4",
          [] {
              Put("<p>");
              PutHttpHeader("X", "1");
          },
-         H + "<p>X:1\r\n"},
-        {"empty binary completes the header", true, "Apache", [] { PutBinary("", 0); }, H},
-        {"binary first", true, "Apache", [] { Binary("<>"); }, H + "<>"},
+         H + "<p>"},
+        {"empty binary completes the header", true, "lighttpd/1.4", [] { PutBinary("", 0); }, H},
+        {"binary first", true, "lighttpd/1.4", [] { Binary("<>"); }, H + "<>"},
         // With the automatic header off nothing is added.
-        {"off: nothing", false, "Apache", nullptr, ""},
-        {"off: header line", false, "Apache", [] { PutHttpHeader("X", "1"); }, "X:1\r\n"},
-        {"off: terminate", false, "Apache", [] { TerminateHttpHeader(); }, "\r\n"},
-        {"off: html", false, "Apache", [] { Put("<p>"); }, "<p>"},
-        {"off: binary", false, "Apache", [] { Binary("ab"); }, "ab"},
+        {"off: nothing", false, "lighttpd/1.4", nullptr, ""},
+        {"off: header line", false, "lighttpd/1.4", [] { PutHttpHeader("X", "1"); }, "X:1\r\n"},
+        {"off: terminate", false, "lighttpd/1.4", [] { TerminateHttpHeader(); }, "\r\n"},
+        {"off: html", false, "lighttpd/1.4", [] { Put("<p>"); }, "<p>"},
+        {"off: binary", false, "lighttpd/1.4", [] { Binary("ab"); }, "ab"},
     };
 }
 

@@ -67,7 +67,9 @@ TEST_F(Lifecycle, UnhandledErrorIsLoggedWithTheRequestNumber) {
     TMemoryEngine engine;
     CurrentRequestContext().RequestNumber = 321;
     const std::string out = engine.Run([] { throw std::runtime_error("boom"); });
-    EXPECT_EQ(out, "");
+    // The client gets a plain 500 page that tells nothing of the failure.
+    EXPECT_EQ(out, "Status:500 Internal Server Error\r\n" + kContentType + kInternalErrorPage);
+    EXPECT_EQ(out.find("boom"), std::string::npos);
     const std::string log = LogText();
     EXPECT_NE(log.find(",  321 : Unhandled exception : boom\r\n"), std::string::npos) << log;
     EXPECT_EQ(CurrentRequestContext().RequestNumber, 0);

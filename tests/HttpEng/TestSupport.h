@@ -158,5 +158,9 @@ inline std::vector<std::string> Lines(const TStringList& L) { return L.ToVector(
 // The automatic header for the default content type.
 inline const std::string kStatus = "HTTP/1.0 200 OK\r\n";
 inline const std::string kContentType = "content-type:text/html\r\n\r\n";
+// The page of a request that failed before it wrote anything.
+inline const std::string kInternalErrorPage =
+    "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY><H1>Internal Server Error</H1>"
+    "<P>The request could not be answered.</P></BODY></HTML>\r\n";
 
 }  // namespace calvane_test

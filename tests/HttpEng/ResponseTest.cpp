@@ -1,0 +1,315 @@
+// Status codes, redirects, non-HTML answers, cookies and the loud misuse
+// cases of the output path: exact bytes for each, under a server that takes
+// the status line from the program (lighttpd, nginx), under Apache, and for
+// non-parsed-header (nph-) programs.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace calvane_test {
+namespace {
+
+const std::string kLighttpd = "lighttpd/1.4.69";
+const std::string kApache = "Apache/2.4.62 (Debian)";
+const std::string kParsed = "/cgi-bin/app";
+const std::string kNph = "/cgi-bin/nph-app";
+
+struct StatusCase {
+    const char* What;
+    std::string Software, ScriptName;
+    std::function<void()> App;
+    std::string Expected;
+};
+
+TEST(Status, BytesForEachServerAndProgramKind) {
+    const auto notFound = [] {
+        SetHttpStatus(404);
+        Put("<p>");
+    };
+    const auto redirect = [] { HttpRedirect("/done"); };
+    const StatusCase cases[] = {
+        // Without a status of its own, Apache gets no status line from a
+        // parsed-header program; an nph- program keeps it everywhere.
+        {"apache parsed", kApache, kParsed, nullptr, kContentType},
+        {"apache nph", kApache, kNph, nullptr, kStatus + kContentType},
+        {"lighttpd parsed", kLighttpd, kParsed, nullptr, kStatus + kContentType},
+        {"lighttpd nph", kLighttpd, kNph, nullptr, kStatus + kContentType},
+        // A chosen status: a "Status:" line for parsed headers, the status
+        // line for nph-.
+        {"404 lighttpd", kLighttpd, kParsed, notFound, "Status:404 Not Found\r\n" + kContentType + "<p>"},
+        {"404 apache", kApache, kParsed, notFound, "Status:404 Not Found\r\n" + kContentType + "<p>"},
+        {"404 nph", kApache, kNph, notFound, "HTTP/1.0 404 Not Found\r\n" + kContentType + "<p>"},
+        {"404 netscape", "Netscape-Enterprise/3.6", kParsed, notFound,
+         "Status:404 Not Found\r\n" + kContentType + "<p>"},
+        {"own reason", kLighttpd, kParsed, [] { SetHttpStatus(418, "I'm a teapot"); },
+         "Status:418 I'm a teapot\r\n" + kContentType},
+        {"unknown code without reason", kLighttpd, kNph, [] { SetHttpStatus(299); },
+         "HTTP/1.0 299\r\n" + kContentType},
+        // Redirects: 303 by default, the code given otherwise.
+        {"redirect", kLighttpd, kParsed, redirect, "Status:303 See Other\r\nLocation:/done\r\n" + kContentType},
+        {"redirect apache", kApache, kParsed, redirect, "Status:303 See Other\r\nLocation:/done\r\n" + kContentType},
+        {"redirect nph", kApache, kNph, redirect, "HTTP/1.0 303 See Other\r\nLocation:/done\r\n" + kContentType},
+        {"redirect 301", kLighttpd, kParsed, [] { HttpRedirect("http://h/new", 301); },
+         "Status:301 Moved Permanently\r\nLocation:http://h/new\r\n" + kContentType},
+        // A bare Location line: the web server makes the status of a parsed
+        // header; an nph- program must write one itself.
+        {"location parsed", kLighttpd, kParsed, [] { PutHttpHeader("Location", "/a"); },
+         "Location:/a\r\n" + kContentType},
+        {"location nph", kLighttpd, kNph, [] { PutHttpHeader("Location", "/a"); },
+         "HTTP/1.0 302 Found\r\nLocation:/a\r\n" + kContentType},
+    };
+    for (const StatusCase& c : cases) {
+        TMemoryEngine engine;
+        engine.Vars["SERVER SOFTWARE"] = c.Software;
+        engine.Vars["SCRIPT NAME"] = c.ScriptName;
+        EXPECT_EQ(engine.Run(c.App), c.Expected) << c.What;
+    }
+}
+
+TEST(Status, TheScriptFileNameDecidesOverTheScriptName) {
+    // A server may map an address onto a file of another name.
+    TMemoryEngine engine;
+    engine.Vars["SERVER SOFTWARE"] = kApache;
+    engine.Vars["SCRIPT NAME"] = "/app";
+    engine.Vars["SCRIPT FILENAME"] = "/srv/cgi-bin/nph-app";
+    EXPECT_EQ(engine.Run(nullptr), kStatus + kContentType);
+    EXPECT_TRUE(IsNphFileName("nph-x"));
+    EXPECT_FALSE(IsNphFileName("/cgi-bin/nph-dir/x"));
+    EXPECT_FALSE(IsNphFileName("xnph-"));
+}
+
+TEST(Status, RefusedWhenTooLateOrMalformed) {
+    const struct {
+        const char* What;
+        std::function<void()> App;
+        std::string Written;
+    } cases[] = {
+        {"after the page began", [] { Put("<p>"); SetHttpStatus(404); }, kStatus + kContentType + "<p>"},
+        {"after a header line", [] { PutHttpHeader("X", "1"); HttpRedirect("/a"); }, kStatus + "X:1\r\n"},
+        {"code too small", [] { SetHttpStatus(99); }, ""},
+        {"code too large", [] { SetHttpStatus(1000); }, ""},
+        {"reason with a line break", [] { SetHttpStatus(200, "OK\r\nX-Evil:1"); }, ""},
+        {"location with a line break", [] { HttpRedirect("/a\r\nSet-Cookie:x=1"); }, ""},
+    };
+    for (const auto& c : cases) {
+        TMemoryEngine engine;
+        std::string error;
+        engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
+        EXPECT_EQ(engine.Run(c.App), c.Written) << c.What;
+        EXPECT_FALSE(error.empty()) << c.What;
+    }
+}
+
+TEST(Status, StartsAfreshForEveryRequest) {
+    TMemoryEngine engine;
+    engine.Vars["SERVER SOFTWARE"] = kLighttpd;
+    EXPECT_EQ(engine.Run([] { SetHttpStatus(404); }), "Status:404 Not Found\r\n" + kContentType);
+    EXPECT_EQ(engine.Run(nullptr), kStatus + kContentType);
+}
+
+TEST(NonHtml, OneCallSendsTheHeaderWithItsTypeAndTheBytes) {
+    TScratchDir dir;
+    WriteFile(dir / "logo.PNG", std::string("\x89PNG\0", 5));
+    WriteFile(dir / "data.bin", "xyz");
+    const std::string png = dir / "logo.PNG", bin = dir / "data.bin";
+    const struct {
+        const char* What;
+        bool AutoHeader;
+        std::function<void()> App;
+        std::string Expected;
+    } cases[] = {
+        {"json", true, [] { PutJson("{\"a\":1}"); }, kStatus + "content-type:application/json\r\n\r\n{\"a\":1}"},
+        {"json in two calls", true,
+         [] {
+             PutJson("[1,");
+             PutJson("2]");
+         },
+         kStatus + "content-type:application/json\r\n\r\n[1,2]"},
+        {"json with a status", true,
+         [] {
+             SetHttpStatus(201);
+             PutJson("{}");
+         },
+         "Status:201 Created\r\ncontent-type:application/json\r\n\r\n{}"},
+        {"json after a cookie", true,
+         [] {
+             PutHttpHeader("Set-Cookie", "a=1");
+             PutJson("{}");
+         },
+         kStatus + "Set-Cookie:a=1\r\ncontent-type:application/json\r\n\r\n{}"},
+        {"text", true, [] { PutText("plain words"); }, kStatus + "content-type:text/plain\r\n\r\nplain words"},
+        {"file, type from its extension", true, [png] { PutFile(png); },
+         kStatus + "content-type:image/png\r\n\r\n" + std::string("\x89PNG\0", 5)},
+        {"file, type given", true, [bin] { PutFile(bin, "application/x-thing"); },
+         kStatus + "content-type:application/x-thing\r\n\r\nxyz"},
+        {"file of unknown type", true, [bin] { PutFile(bin); },
+         kStatus + "content-type:application/octet-stream\r\n\r\nxyz"},
+        {"without the automatic header only the bytes", false, [] { PutJson("{}"); }, "{}"},
+    };
+    for (const auto& c : cases) {
+        TMemoryEngine engine;
+        engine.SetAutoHttpHeader(c.AutoHeader);
+        EXPECT_EQ(engine.Run(c.App), c.Expected) << c.What;
+    }
+}
+
+TEST(NonHtml, AMissingFileIsAnErrorBeforeAnythingIsWritten) {
+    TMemoryEngine engine;
+    std::string error;
+    engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
+    EXPECT_EQ(engine.Run([] { PutFile("/nonexistent/x.json"); }), "");
+    EXPECT_EQ(error, "PutFile: cannot read \"/nonexistent/x.json\"");
+}
+
+TEST(NonHtml, ContentTypesByExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.json", "application/json"}, {"dir.d/A.HTML", "text/html"}, {"x.txt", "text/plain"},
+        {"x.jpeg", "image/jpeg"},       {"x.svg", "image/svg+xml"},   {"x.css", "text/css"},
+        {"noext", "application/octet-stream"}, {"x.tar.gz", "application/octet-stream"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContentTypeForFile(c.first), c.second) << c.first;
+}
+
+class Misuse : public ::testing::Test {
+protected:
+    void SetUp() override { SetExeOrDllPath(Dir / "app"); }
+    void TearDown() override { SetExeOrDllPath(""); }
+    std::string LogText() { return ReadFile(Dir / "Log/app.Log"); }
+    TScratchDir Dir;
+    TScopedEnv NoLogDir{"CGI_LOG_DIR", nullptr};
+};
+
+TEST_F(Misuse, AHeaderLineAfterTheHeaderIsLoggedAndLeftOut) {
+    TMemoryEngine engine;
+    EXPECT_EQ(engine.Run([] {
+        PutLine("<p>");
+        SetCookie("late", "1");
+        PutLine("</p>");
+    }),
+              kStatus + kContentType + "<p>\r\n</p>\r\n");
+    const std::string log = LogText();
+    EXPECT_NE(log.find(" : Header line after the end of the header left out: Set-Cookie\r\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(Misuse, AnUnhandledErrorBeforeAnyOutputAnswers500) {
+    const struct {
+        const char* What;
+        bool AutoHeader;
+        std::string ScriptName;
+        std::string Status;
+    } cases[] = {
+        {"parsed header", true, kParsed, "Status:500 Internal Server Error\r\n"},
+        {"nph", true, kNph, "HTTP/1.0 500 Internal Server Error\r\n"},
+        {"automatic header off", false, kParsed, "Status:500 Internal Server Error\r\n"},
+    };
+    for (const auto& c : cases) {
+        TMemoryEngine engine;
+        engine.SetAutoHttpHeader(c.AutoHeader);
+        engine.Vars["SCRIPT NAME"] = c.ScriptName;
+        const std::string out = engine.Run([] {
+            SetHttpStatus(201);
+            throw Exception("secret detail");
+        });
+        EXPECT_EQ(out, c.Status + kContentType + kInternalErrorPage) << c.What;
+    }
+    EXPECT_NE(LogText().find("Unhandled exception : secret detail"), std::string::npos);
+}
+
+TEST_F(Misuse, NoErrorPageAfterOutputOrWithAnErrorHandler) {
+    TMemoryEngine engine;
+    EXPECT_EQ(engine.Run([] {
+        Put("<p>");
+        throw Exception("late");
+    }),
+              kStatus + kContentType + "<p>");
+    engine.SetOnRequestError([](TObject*, const std::exception&) { Put("<handled>"); });
+    EXPECT_EQ(engine.Run([] { throw Exception("x"); }), kStatus + kContentType + "<handled>");
+}
+
+TEST(Cookies, ReadByName) {
+    const struct {
+        const char* Header;
+        const char* Name;
+        const char* Expected;
+    } cases[] = {
+        {"a=1; b=2", "b", "2"},
+        {"a=1;b=2", "a", "1"},
+        {"  sid = x%3B1 ; a=2", "sid", "x;1"},  // encoded as SetCookie writes it
+        {"greeting=hello+world", "greeting", "hello world"},
+        {"q=\"quoted\"", "q", "quoted"},
+        {"a=1; a=2", "a", "1"},
+        {"ab=1", "a", "<none>"},
+        {"a", "a", "<none>"},
+        {"x=; a=", "a", ""},
+        {"", "a", "<none>"},
+        {"A=1", "a", "<none>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CookieValue(c.Header, c.Name, "<none>"), c.Expected) << c.Header;
+}
+
+TEST(Cookies, SetCookieLines) {
+    TCookieOptions session;
+    TCookieOptions full;
+    full.Path = "/shop";
+    full.MaxAge = 3600;
+    full.Secure = true;
+    full.SameSite = "Strict";
+    TCookieOptions bare;
+    bare.Path = "";
+    bare.HttpOnly = false;
+    bare.SameSite = "";
+    TCookieOptions remove;
+    remove.MaxAge = 0;
+    const struct {
+        const char* Name;
+        std::string Value;
+        TCookieOptions Options;
+        std::string Expected;
+    } cases[] = {
+        {"sid", "abc", session, "sid=abc; Path=/; HttpOnly; SameSite=Lax"},
+        {"sid", "abc", full, "sid=abc; Path=/shop; Max-Age=3600; HttpOnly; Secure; SameSite=Strict"},
+        {"n", "v", bare, "n=v"},
+        {"n", "", remove, "n=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax"},
+        // Bytes that could end the cookie or the header line are encoded.
+        {"n", "a;b c\r\nSet-Cookie:x=1\"\\,\xe9", bare, "n=a%3Bb+c%0D%0ASet%2DCookie%3Ax%3D1%22%5C%2C%E9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SetCookieLine(c.Name, c.Value, c.Options), c.Expected) << c.Name;
+}
+
+TEST(Cookies, UnsafeNamesAndOptionsAreRefused) {
+    TCookieOptions badPath;
+    badPath.Path = "/a; Domain=evil";
+    TCookieOptions badSameSite;
+    badSameSite.SameSite = "lax ";
+    TCookieOptions noneWithoutSecure;
+    noneWithoutSecure.SameSite = "None";
+    const struct {
+        const char* Name;
+        TCookieOptions Options;
+    } cases[] = {
+        {"", {}}, {"a b", {}}, {"a=b", {}}, {"a;b", {}}, {"a\r\n", {}}, {"\xe9", {}},
+        {"a", badPath}, {"a", badSameSite}, {"a", noneWithoutSecure},
+    };
+    for (const auto& c : cases) EXPECT_THROW(SetCookieLine(c.Name, "v", c.Options), Exception) << c.Name;
+}
+
+TEST(Cookies, ThroughTheRequest) {
+    TMemoryEngine engine;
+    engine.Vars["HTTP COOKIE"] = "theme=dark; sid=42";
+    std::string seen;
+    EXPECT_EQ(engine.Run([&] {
+        seen = CookieVar("sid") + "|" + CookieVar("none", "default");
+        SetCookie("theme", "light");
+        Put("<p>");
+    }),
+              kStatus + "Set-Cookie:theme=light; Path=/; HttpOnly; SameSite=Lax\r\n" + kContentType + "<p>");
+    EXPECT_EQ(seen, "42|default");
+    // The Windows CGI engine reports a missing cookie header as the sentinel.
+    engine.Vars["HTTP COOKIE"] = NotAvailable;
+    engine.Run([&] { seen = CookieVar("sid", "none"); });
+    EXPECT_EQ(seen, "none");
+}
+
+}  // namespace
+}  // namespace calvane_test
