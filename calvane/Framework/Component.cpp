@@ -121,6 +121,12 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
     return nullptr;
 }
 
+void TComponent::NoComponentOfClass(const std::string& AName, const std::string& ClassName) const {
+    const TComponent* found = FindComponent(AName);
+    throw Exception(FName + ": no component \"" + AName + "\" of class " + ClassName +
+                    (found ? " (it is a " + found->ClassName() + ")" : ""));
+}
+
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     FComponents.push_back(AComponent);

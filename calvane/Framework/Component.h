@@ -54,6 +54,20 @@ public:
     TComponent* Components(int Index) const { return FComponents.at(Index); }
     // Case-insensitive search among the owned components; nullptr if absent.
     TComponent* FindComponent(const std::string& AName) const;
+    // The owned component AName as a T (for forms read from form files,
+    // which have no typed members); nullptr when there is none or it is of
+    // another class.
+    template <class T>
+    T* FindComponentAs(const std::string& AName) const {
+        return dynamic_cast<T*>(FindComponent(AName));
+    }
+    // The same, but raises Exception naming the component and the class
+    // wanted when there is none of that class.
+    template <class T>
+    T& ComponentAs(const std::string& AName) const {
+        if (T* c = FindComponentAs<T>(AName)) return *c;
+        NoComponentOfClass(AName, T::StaticClassInfo().Name());
+    }
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
     // Frees all owned components, last first.
@@ -86,6 +100,7 @@ public:
     void SetEventBinding(const std::string& Event, const std::string& Handler) { FEventBindings[Event] = Handler; }
 
 private:
+    [[noreturn]] void NoComponentOfClass(const std::string& AName, const std::string& ClassName) const;
     void SendRemoveNotices();
     TComponent* FOwner = nullptr;
     std::string FName;

@@ -120,6 +120,35 @@ TEST_F(ComponentTest, NamesAreUniqueAmongSiblingsIgnoringCase) {
     EXPECT_NO_THROW(Make<TComponent>(&elsewhere, "Engine"));
 }
 
+TEST_F(ComponentTest, TypedLookupByName) {
+    // A form read from a form file has no typed members: its components are
+    // looked up by name and class.
+    TComponent form(nullptr);
+    form.SetName("Form");
+    auto* widget = Make<TTestWidget>(&form, "Widget");
+    Make<TTestWatcher>(&form, "Watcher");
+    EXPECT_EQ(form.FindComponentAs<TTestWidget>("WIDGET"), widget);
+    EXPECT_EQ(&form.ComponentAs<TTestWidget>("Widget"), widget);
+    EXPECT_EQ(form.FindComponentAs<TComponent>("Widget"), widget);  // a base class fits too
+    EXPECT_EQ(form.FindComponentAs<TTestWidget>("Watcher"), nullptr);
+    EXPECT_EQ(form.FindComponentAs<TTestWidget>("Missing"), nullptr);
+    const struct {
+        const char* Name;
+        const char* Message;
+    } cases[] = {
+        {"Missing", "Form: no component \"Missing\" of class TTestWidget"},
+        {"Watcher", "Form: no component \"Watcher\" of class TTestWidget (it is a TTestWatcher)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            form.ComponentAs<TTestWidget>(c.Name);
+            ADD_FAILURE() << c.Name;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+}
+
 TEST_F(ComponentTest, InsertingIntoAnotherOwnerMovesTheComponent) {
     TComponent first(nullptr), second(nullptr);
     auto* c = Make<TTestWidget>(&first, "C");
