@@ -5,6 +5,8 @@
 #include <calvane/CgiWEng/WinEngine.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
 
+#include <unistd.h>
+
 namespace calvane {
 
 THttpInterface HttpInterface() {
@@ -46,6 +48,17 @@ TGeneralHttpEngine::TGeneralHttpEngine(TComponent* AOwner) : TGeneralHttpCompone
     SetAutoContentType("text/html");
 }
 
+// Without Application.Initialize the standard streams were never set up:
+// the request would be answered with nothing and the web server could only
+// report a broken program. Said at once, where the web server logs it.
+[[noreturn]] static void MissingInitialize() {
+    static const char kMessage[] =
+        "Calvane: Application.Initialize(argc, argv) was not called. Add it as the first statement of main, "
+        "before the forms are created.\n";
+    (void)!write(2, kMessage, sizeof kMessage - 1);
+    _exit(70);
+}
+
 void TGeneralHttpEngine::Loaded() {
     TGeneralHttpComponent::Loaded();
     Application.SetShowMainForm(false);
@@ -58,6 +71,7 @@ void TGeneralHttpEngine::Loaded() {
     const std::string software = GetEnvVar("SERVER_SOFTWARE");
     const bool standalone = software.empty() && Application.ParamCount() == 0;
     const bool windowsCgi = NamesWindowsCgi(GetEnvVar("CGI_VERSION"));
+    if (!Application.Initialized() && (!software.empty() || windowsCgi)) MissingInitialize();
     // A resident server started by a stub has an environment without the
     // web server's variables; it serves standard CGI requests all the same.
     if (!CurrentHttpEngine() && (standalone || calvane::IsServerInstance || (!software.empty() && !windowsCgi))) {

@@ -25,11 +25,13 @@ public:
 
 const char* InterfaceName(THttpInterface I) { return I == StdCgi ? "StdCgi" : I == WinCgi ? "WinCgi" : "ifUnknown"; }
 
-enum class Start { Initialize, WithoutServerRole, WithEngineAlreadyCurrent };
+enum class Start { Initialize, WithoutServerRole, WithEngineAlreadyCurrent, WithoutInitialize };
 
 // The program's start; writes what Loaded created to standard error.
 void RunProgram(int argc, char** argv, Start How) {
-    if (How == Start::WithoutServerRole) {
+    if (How == Start::WithoutInitialize) {
+        // The application forgot Application.Initialize.
+    } else if (How == Start::WithoutServerRole) {
         // A start without SERVER_SOFTWARE and arguments would become the
         // resident server; look at Loaded alone.
         Application.SetParams({argv[0]});
@@ -51,7 +53,8 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
     childproc::ScopedDir dir;
     const std::string profile = dir.Path + "/req.ini", output = dir.Path + "/out.txt";
     std::ofstream(profile) << "[CGI]\r\nRequest Method=GET\r\n[System]\r\nOutput File=" << output << "\r\n";
-    const std::string stdAnswer = "HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n<P>request</P>";
+    // Apache makes the status line of a parsed-header program itself.
+    const std::string stdAnswer = "content-type:text/html\r\n\r\n<P>request</P>";
     const std::string winAnswer = "content-type:text/html\r\n\r\n<P>request</P>";
     const struct {
         const char* What;
@@ -100,6 +103,15 @@ TEST(EngineChoice, FollowsServerSoftwareCgiVersionAndArguments) {
          "std=0 win=1 if=ifUnknown",
          "",
          ""},
+        // Without Initialize the request would be answered with nothing.
+        {"Application.Initialize forgotten",
+         {"SERVER_SOFTWARE=Apache"},
+         {"prog"},
+         Start::WithoutInitialize,
+         "",
+         "",
+         "",
+         "Application.Initialize(argc, argv) was not called. Add it as the first statement of main"},
         {"an engine was current already",
          {"SERVER_SOFTWARE=Apache"},
          {"prog"},
