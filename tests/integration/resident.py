@@ -31,12 +31,12 @@ class Site:
     """A web server of the given kind serving the probe as a resident
     program; a context manager that also ends the resident servers."""
 
-    def __init__(self, kind, mode, lifetime=None, env=None, program="probe"):
+    def __init__(self, kind, mode, lifetime=None, env=None, program="probe", nph=False):
         env = dict(env or {})
         if lifetime is not None:
             env["CALVANE_SERVER_LIFETIME"] = str(lifetime)
         self.program = program
-        self.web = servers.WebServer(kind, {program: program_path()}, env=env)
+        self.web = servers.WebServer(kind, {program: program_path()}, env=env, nph=[program] if nph else [])
         self.mode = mode
 
     def __enter__(self):
@@ -84,23 +84,22 @@ class Site:
         os.chmod(tmp, 0o755)
         os.rename(tmp, self.installed)
 
-    def get(self, query="", method="GET", body=None, timeout=30):
-        """One request; returns (status, {field: value}) of the probe's answer."""
+    def request(self, query="", method="GET", body=None, timeout=30):
+        """One request; returns (status, headers message, body text)."""
         headers = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
         conn = http.client.HTTPConnection("127.0.0.1", self.web.port, timeout=timeout)
         try:
             target = self.web.script_name(self.program) + ("?" + query if query else "")
             conn.request(method, target, body=body, headers=headers)
             resp = conn.getresponse()
-            text = resp.read().decode("latin-1")
+            return resp.status, resp.msg, resp.read().decode("latin-1")
         finally:
             conn.close()
-        fields = {}
-        for line in text.splitlines():
-            if "=" in line:
-                k, v = line.split("=", 1)
-                fields[k] = v
-        return resp.status, fields
+
+    def get(self, query="", method="GET", body=None, timeout=30):
+        """One request; returns (status, {field: value}) of the probe's answer."""
+        status, _, text = self.request(query, method, body, timeout)
+        return status, fields_of(text)
 
     def ask(self, echo, sleep=None, post=True):
         q = {"echo": echo}
@@ -162,13 +161,24 @@ class Site:
         return predicate()
 
 
-def win_cgi_request(site, work_dir, echo, sleep=None, lifetime=None, timeout=60):
+def fields_of(text):
+    """The probe's NAME=VALUE lines as a dict."""
+    fields = {}
+    for line in text.splitlines():
+        if "=" in line:
+            k, v = line.split("=", 1)
+            fields[k] = v
+    return fields
+
+
+def win_cgi_request(site, work_dir, echo, sleep=None, lifetime=None, timeout=60, extra=""):
     """Runs the site's program as a Windows CGI server would: with a 1.3a
     profile as its argument. Returns (exit code, standard output, the
-    fields of the output file)."""
+    fields of the output file); with extra (more of the query string), the
+    output file's whole text in place of the fields."""
     profile = os.path.join(work_dir, echo + ".ini")
     output = os.path.join(work_dir, echo + ".out")
-    query = "echo=" + urllib.parse.quote(echo) + ("&sleep=%d" % sleep if sleep else "")
+    query = "echo=" + urllib.parse.quote(echo) + ("&sleep=%d" % sleep if sleep else "") + extra
     with open(profile, "w", newline="") as f:
         f.write("[CGI]\r\nRequest Protocol=HTTP/1.0\r\nRequest Method=GET\r\nQuery String=%s\r\n"
                 "CGI Version=CGI/1.3a (Win)\r\nExecutable Path=/cgi-win/probe.exe\r\n"
@@ -179,11 +189,8 @@ def win_cgi_request(site, work_dir, echo, sleep=None, lifetime=None, timeout=60)
     import subprocess
     proc = subprocess.run([site.installed, profile], env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout, cwd=site.cgi_bin)
-    fields = {}
+    text = ""
     if os.path.exists(output):
         with open(output, "rb") as f:
-            for line in f.read().decode("latin-1").splitlines():
-                if "=" in line:
-                    k, v = line.split("=", 1)
-                    fields[k] = v
-    return proc.returncode, proc.stdout, fields
+            text = f.read().decode("latin-1")
+    return proc.returncode, proc.stdout, (text if extra else fields_of(text))

@@ -112,19 +112,21 @@ def _quote(value):
 class WebServer:
     """One running web server serving CGI programs; a context manager.
 
-    programs: {name: path of the built program}, served as /cgi-bin/<name>
-    (under Apache as /cgi-bin/nph-<name>; url() and script_name() map it).
+    programs: {name: path of the built program}, served as /cgi-bin/<name>.
+    nph: names of programs installed as non-parsed-header programs, as
+    /cgi-bin/nph-<name> (url() and script_name() map the name).
     env: variables passed to the programs through the server configuration;
     CGI_LOG_DIR defaults to a directory in the server's temporary tree.
     files: {name: path} of further files copied beside the programs (form
     files, templates). port: a fixed port instead of a free one.
     """
 
-    def __init__(self, kind, programs, env=None, port=None, files=None):
+    def __init__(self, kind, programs, env=None, port=None, files=None, nph=()):
         if kind not in KINDS:
             raise ValueError("unknown server kind %r" % kind)
         self.kind = kind
         self.programs = dict(programs)
+        self.nph = set(nph)
         self.files = dict(files or {})
         self.binaries = require_binaries(kind)
         self.root = None
@@ -141,15 +143,13 @@ class WebServer:
         return "http://127.0.0.1:%d" % self.port
 
     def script_name(self, program):
-        """The program's path on the server (Apache serves nph- programs)."""
+        """The program's path on the server."""
         return "/cgi-bin/" + self.installed_name(program)
 
     def installed_name(self, program):
         if program not in self.programs:
             raise KeyError("program %r is not served" % program)
-        # Apache refuses a parsed-header program whose first line is a
-        # status line; a non-parsed-header program passes it through.
-        return "nph-" + program if self.kind == "apache" else program
+        return "nph-" + program if program in self.nph else program
 
     def url(self, program, path_info="", query=""):
         u = self.base_url + self.script_name(program) + path_info

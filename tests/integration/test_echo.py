@@ -49,11 +49,12 @@ def parse_echo(testcase, body):
 class EchoUnderServer:
     """The tests; one subclass per server kind sets KIND."""
     KIND = None
+    NPH = ()  # programs installed as nph-<name>
 
     @classmethod
     def setUpClass(cls):
         programs = {"echo": example_program("echo"), "silent": example_program("silent")}
-        cls.web = WebServer(cls.KIND, programs)
+        cls.web = WebServer(cls.KIND, programs, nph=cls.NPH)
         cls.web.__enter__()
 
     @classmethod
@@ -175,7 +176,9 @@ class NginxEcho(EchoUnderServer, unittest.TestCase):
 
 
 class ApacheEcho(EchoUnderServer, unittest.TestCase):
+    # echo runs as a parsed-header program, silent as a non-parsed-header one.
     KIND = "apache"
+    NPH = ("silent",)
 
     def test_non_parsed_header_output_reaches_the_client_unchanged(self):
         # Apache passes an nph- program's bytes through, so this is exactly

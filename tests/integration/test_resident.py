@@ -75,7 +75,7 @@ class Modes(unittest.TestCase):
                 self.assertEqual(status, 200, site.web.error_log())
                 self.assertEqual(fields["count"], "1")
             self.assertEqual(site.server_pids(), [])
-            self.assertFalse(os.path.exists(os.path.join(site.handoff_dir, "nph-probe_M")))
+            self.assertFalse(os.path.exists(os.path.join(site.handoff_dir, site.web.installed_name("probe") + "_M")))
 
 
 class Load(unittest.TestCase):

@@ -4,7 +4,10 @@
 // test can match each answer to its request. "sleep" (milliseconds) makes a
 // slow request; PROBE_STARTUP_MS makes start-up slow, as an application that
 // opens databases and loads caches. The form file probe.json (or
-// nph-probe.json) next to the program sets CGIMode.
+// nph-probe.json) next to the program sets CGIMode. "status" sets the
+// answer's status code, "redirect" answers with a redirect (303, or the
+// code in "status") and nothing else, "location" writes a bare Location
+// header line, and "fail" fails the request before anything is written.
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -54,11 +57,23 @@ private:
         }
         const std::string sleep = FormVariable("sleep");
         if (sleep != NotAvailable) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep.c_str())));
+        if (Given("fail")) throw Exception("probe failure " + FormVariable("fail"));
+        const std::string status = FormVariable("status");
+        if (Given("redirect")) {
+            HttpRedirect(FormVariable("redirect"), status == NotAvailable ? 303 : StrToInt(status));
+            return;
+        }
+        if (Given("location")) {
+            PutHttpHeader("Location", FormVariable("location"));
+            return;
+        }
+        if (status != NotAvailable) SetHttpStatus(StrToInt(status));
         std::string echo = FormVariable("echo");
         if (echo == NotAvailable) echo = "";
         Put("<PRE>\npid=" + IntToStr(getpid()) + "\ncount=" + IntToStr(count) + "\nbuild=" + IntToStr(PROBE_BUILD) +
             "\necho=" + echo + "\nthread=" + (CurrentHttpEngine()->GetCurrentCgiThread() ? "1" : "0") + "\n</PRE>\n");
     }
+    static bool Given(const char* Field) { return FormVariable(Field) != NotAvailable; }
     std::mutex FLock;
     int FCount = 0;
 };
