@@ -8,6 +8,7 @@
 #include "FormFileValue.h"
 #include "FormIndex.h"
 #include "HtmlHelpers.h"
+#include "Json.h"
 #include "Log.h"
 #include "ProcessHelpers.h"
 #include "RequestApi.h"

@@ -161,6 +161,21 @@ TEST(NonHtml, AMissingFileIsAnErrorBeforeAnythingIsWritten) {
     EXPECT_EQ(error, "PutFile: cannot read \"/nonexistent/x.json\"");
 }
 
+TEST(NonHtml, JsonStrings) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {"a\r\nb\tc", "\"a\\r\\nb\\tc\""},
+        {std::string("nul\0\x1f\x7f", 6), "\"nul\\u0000\\u001f\\u007f\""},
+        {"</script>", "\"</script>\""},
+        {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "\"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\""},  // UTF-8 kept
+        {"Zo\xeb \x80 \x9f", "\"Zo\\u00eb \\u20ac \\u0178\""},  // Windows-1252 escaped
+        {"\xc0\xaf \xed\xa0\x80 \xe2\x82", "\"\\u00c0\\u00af \\u00ed\\u00a0\\u20ac \\u00e2\\u201a\""},  // no valid UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(JsonString(c.first), c.second) << c.first;
+}
+
 TEST(NonHtml, ContentTypesByExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.json", "application/json"}, {"dir.d/A.HTML", "text/html"}, {"x.txt", "text/plain"},

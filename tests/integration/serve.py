@@ -15,6 +15,7 @@ import servers
 SAMPLE_ADDRESSES = {
     "echo": ("/some/path", "name=World&x=1&x=2"),
     "shop": ("", "category=Tea"),
+    "api": ("/greeting", "name=World"),
 }
 
 # Settings of the examples that pass from serve's environment to the
