@@ -145,9 +145,11 @@ public:
     virtual void FlushOutput() {}
     // Sets the status of the running response (code and reason; an empty
     // reason takes the usual one for the code). Written as the status line
-    // by a non-parsed-header program, as a "Status:" header line otherwise.
-    // Raises Exception once the header has begun or for a code outside
-    // 100..999 or a reason holding a control character.
+    // by a non-parsed-header program, as a "Status:" header line otherwise:
+    // with the header's first line, or at once when AutoHttpHeader is off.
+    // Raises Exception once the header has begun (with AutoHttpHeader off:
+    // once anything was written) or for a code outside 100..999 or a reason
+    // holding a control character.
     virtual void SetHttpStatus(int32_t Code, const std::string& Reason);
     // The first line or header line that carries the status: status line
     // for a non-parsed-header program, "Status:" header line otherwise.

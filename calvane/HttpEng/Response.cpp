@@ -68,14 +68,19 @@ void ResetResponseState(RequestContext& Context) {
 
 void THttpEngine::SetHttpStatus(int32_t Code, const std::string& Reason) {
     RequestContext& ctx = CurrentRequestContext();
-    if (ctx.HeaderStarted != 0 || ctx.HeaderEnded)
-        throw Exception("SetHttpStatus: the header of the response has already begun");
+    // Without the automatic header the application writes the header by
+    // hand, so anything written means the header has begun.
+    const bool begun = AutoHttpHeader() ? ctx.HeaderStarted != 0 || ctx.HeaderEnded : ctx.OutputStarted;
+    if (begun) throw Exception("SetHttpStatus: the header of the response has already begun");
     if (Code < 100 || Code > 999) throw Exception("SetHttpStatus: " + std::to_string(Code) + " is no status code");
     for (char c : Reason)
         if (static_cast<unsigned char>(c) < 32 || c == 127)
             throw Exception("SetHttpStatus: control character in the reason");
     ctx.StatusCode = Code;
     ctx.StatusReason = Reason.empty() ? HttpStatusReason(Code) : Reason;
+    // The automatic header writes the status with its first line; without
+    // it, the status goes first now.
+    if (!AutoHttpHeader()) WriteHttpStatus();
 }
 
 void THttpEngine::WriteHttpStatus() {

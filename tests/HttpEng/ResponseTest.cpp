@@ -41,6 +41,12 @@ TEST(Status, BytesForEachServerAndProgramKind) {
         {"404 nph", kApache, kNph, notFound, "HTTP/1.0 404 Not Found\r\n" + kContentType + "<p>"},
         {"404 netscape", "Netscape-Enterprise/3.6", kParsed, notFound,
          "Status:404 Not Found\r\n" + kContentType + "<p>"},
+        {"changed before the header", kLighttpd, kParsed,
+         [] {
+             SetHttpStatus(404);
+             SetHttpStatus(410);
+         },
+         "Status:410 Gone\r\n" + kContentType},
         {"own reason", kLighttpd, kParsed, [] { SetHttpStatus(418, "I'm a teapot"); },
          "Status:418 I'm a teapot\r\n" + kContentType},
         {"unknown code without reason", kLighttpd, kNph, [] { SetHttpStatus(299); },
@@ -145,6 +151,12 @@ TEST(NonHtml, OneCallSendsTheHeaderWithItsTypeAndTheBytes) {
         {"file of unknown type", true, [bin] { PutFile(bin); },
          kStatus + "content-type:application/octet-stream\r\n\r\nxyz"},
         {"without the automatic header only the bytes", false, [] { PutJson("{}"); }, "{}"},
+        {"without the automatic header the status goes first at once", false,
+         [] {
+             HttpRedirect("/a");
+             TerminateHttpHeader();
+         },
+         "Status:303 See Other\r\nLocation:/a\r\n\r\n"},
     };
     for (const auto& c : cases) {
         TMemoryEngine engine;
@@ -223,7 +235,9 @@ TEST_F(Misuse, AnUnhandledErrorBeforeAnyOutputAnswers500) {
         engine.SetAutoHttpHeader(c.AutoHeader);
         engine.Vars["SCRIPT NAME"] = c.ScriptName;
         const std::string out = engine.Run([] {
-            SetHttpStatus(201);
+            // A status chosen for the header that never came is replaced.
+            // (Without the automatic header it would be written at once.)
+            if (CurrentHttpEngine()->AutoHttpHeader()) SetHttpStatus(201);
             throw Exception("secret detail");
         });
         EXPECT_EQ(out, c.Status + kContentType + kInternalErrorPage) << c.What;
