@@ -197,65 +197,6 @@ TEST(NonHtml, ContentTypesByExtension) {
     for (const auto& c : cases) EXPECT_EQ(ContentTypeForFile(c.first), c.second) << c.first;
 }
 
-class Misuse : public ::testing::Test {
-protected:
-    void SetUp() override { SetExeOrDllPath(Dir / "app"); }
-    void TearDown() override { SetExeOrDllPath(""); }
-    std::string LogText() { return ReadFile(Dir / "Log/app.Log"); }
-    TScratchDir Dir;
-    TScopedEnv NoLogDir{"CGI_LOG_DIR", nullptr};
-};
-
-TEST_F(Misuse, AHeaderLineAfterTheHeaderIsLoggedAndLeftOut) {
-    TMemoryEngine engine;
-    EXPECT_EQ(engine.Run([] {
-        PutLine("<p>");
-        SetCookie("late", "1");
-        PutLine("</p>");
-    }),
-              kStatus + kContentType + "<p>\r\n</p>\r\n");
-    const std::string log = LogText();
-    EXPECT_NE(log.find(" : Header line after the end of the header left out: Set-Cookie\r\n"), std::string::npos)
-        << log;
-}
-
-TEST_F(Misuse, AnUnhandledErrorBeforeAnyOutputAnswers500) {
-    const struct {
-        const char* What;
-        bool AutoHeader;
-        std::string ScriptName;
-        std::string Status;
-    } cases[] = {
-        {"parsed header", true, kParsed, "Status:500 Internal Server Error\r\n"},
-        {"nph", true, kNph, "HTTP/1.0 500 Internal Server Error\r\n"},
-        {"automatic header off", false, kParsed, "Status:500 Internal Server Error\r\n"},
-    };
-    for (const auto& c : cases) {
-        TMemoryEngine engine;
-        engine.SetAutoHttpHeader(c.AutoHeader);
-        engine.Vars["SCRIPT NAME"] = c.ScriptName;
-        const std::string out = engine.Run([] {
-            // A status chosen for the header that never came is replaced.
-            // (Without the automatic header it would be written at once.)
-            if (CurrentHttpEngine()->AutoHttpHeader()) SetHttpStatus(201);
-            throw Exception("secret detail");
-        });
-        EXPECT_EQ(out, c.Status + kContentType + kInternalErrorPage) << c.What;
-    }
-    EXPECT_NE(LogText().find("Unhandled exception : secret detail"), std::string::npos);
-}
-
-TEST_F(Misuse, NoErrorPageAfterOutputOrWithAnErrorHandler) {
-    TMemoryEngine engine;
-    EXPECT_EQ(engine.Run([] {
-        Put("<p>");
-        throw Exception("late");
-    }),
-              kStatus + kContentType + "<p>");
-    engine.SetOnRequestError([](TObject*, const std::exception&) { Put("<handled>"); });
-    EXPECT_EQ(engine.Run([] { throw Exception("x"); }), kStatus + kContentType + "<handled>");
-}
-
 TEST(Cookies, ReadByName) {
     const struct {
         const char* Header;

@@ -48,6 +48,14 @@ def in_ci():
     return os.environ.get("CI", "").lower() in ("1", "true", "yes")
 
 
+def per_server(base, scope, kinds=KINDS):
+    """Defines in scope (a test module's globals()) one TestCase per server
+    kind that runs base's tests with KIND set: <Kind><base name>."""
+    for kind in kinds:
+        name = kind.capitalize() + base.__name__
+        scope[name] = type(name, (base, unittest.TestCase), {"KIND": kind, "__module__": scope["__name__"]})
+
+
 def find_binary(name):
     path = shutil.which(name)
     if path:

@@ -6,12 +6,12 @@ import json
 import unittest
 import urllib.parse
 
-from servers import WebServer, example_program
+from servers import WebServer, example_program, per_server
 
 FORM = {"Content-Type": "application/x-www-form-urlencoded"}
 
 
-class ApiUnderServer:
+class Api:
     KIND = None
 
     @classmethod
@@ -66,16 +66,7 @@ class ApiUnderServer:
                     self.assertEqual(msg.get("Allow"), "GET, POST")
 
 
-class LighttpdApi(ApiUnderServer, unittest.TestCase):
-    KIND = "lighttpd"
-
-
-class NginxApi(ApiUnderServer, unittest.TestCase):
-    KIND = "nginx"
-
-
-class ApacheApi(ApiUnderServer, unittest.TestCase):
-    KIND = "apache"
+per_server(Api, globals())
 
 
 if __name__ == "__main__":

@@ -81,36 +81,20 @@ class StatusUnderServer:
         self.assertIn("Unhandled exception : probe failure secret-detail", self.site.web.cgi_log())
 
 
-class LighttpdStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "lighttpd"
-
-
-class LighttpdNphStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "lighttpd"
-    NPH = True
-
-
-class NginxStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "nginx"
-
-
-class ApacheStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "apache"
-
-
-class ApacheNphStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "apache"
-    NPH = True
-
-
-class LighttpdResidentStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "lighttpd"
-    MODE = "ServerMode"
-
-
-class ApacheResidentThreadStatus(StatusUnderServer, unittest.TestCase):
-    KIND = "apache"
-    MODE = "ServerThreadMode"
+# (server, installed as nph-, CGIMode) of each set-up the tests run under.
+SETUPS = [
+    ("lighttpd", False, "NormalMode"),
+    ("lighttpd", True, "NormalMode"),
+    ("nginx", False, "NormalMode"),
+    ("apache", False, "NormalMode"),
+    ("apache", True, "NormalMode"),
+    ("lighttpd", False, "ServerMode"),
+    ("apache", False, "ServerThreadMode"),
+]
+for _kind, _nph, _mode in SETUPS:
+    _name = "%s%s%sStatus" % (_kind.capitalize(), "Nph" if _nph else "", "" if _mode == "NormalMode" else _mode)
+    globals()[_name] = type(_name, (StatusUnderServer, unittest.TestCase),
+                            {"KIND": _kind, "NPH": _nph, "MODE": _mode, "__module__": __name__})
 
 
 class WinCgiStatus(unittest.TestCase):
