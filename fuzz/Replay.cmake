@@ -15,7 +15,7 @@ if(CALVANE_FDP_CANDIDATES)
   configure_file(${fdp} ${CALVANE_FDP_DIR}/fuzzer/FuzzedDataProvider.h COPYONLY)
 endif()
 
-foreach(name url profile template formfile scramble multipart)
+foreach(name url profile template formfile scramble multipart response)
   if(name STREQUAL "template" AND NOT CALVANE_FDP_CANDIDATES)
     message(WARNING "clang's fuzzer/FuzzedDataProvider.h not found (install clang): "
                     "the template corpus is not replayed")
