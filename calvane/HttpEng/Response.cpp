@@ -130,7 +130,7 @@ void THttpEngine::PutTyped(const std::string& Type, const void* Buffer, size_t C
         TerminateHttpHeader();
         ctx.HeaderEnded = true;
     }
-    PutBinary(Buffer, static_cast<int32_t>(Count));
+    if (Count > 0) PutBinary(Buffer, static_cast<int32_t>(Count));
 }
 
 void THttpEngine::PutJson(const std::string& Json) { PutTyped("application/json", Json.data(), Json.size()); }
@@ -138,14 +138,21 @@ void THttpEngine::PutJson(const std::string& Json) { PutTyped("application/json"
 void THttpEngine::PutText(const std::string& Text) { PutTyped("text/plain", Text.data(), Text.size()); }
 
 void THttpEngine::PutFile(const std::string& FileName, const std::string& ContentType) {
-    std::string bytes;
+    // Opened before anything is written, so that a missing file is an
+    // ordinary request error; then sent in pieces, whatever its size.
+    std::unique_ptr<TFileStream> file;
     try {
-        TFileStream file(FileName, fmOpenRead | fmShareDenyNone);
-        bytes = file.ReadAll();
+        if (FileExists(FileName)) file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyNone);
     } catch (const std::exception&) {
-        throw Exception("PutFile: cannot read \"" + FileName + "\"");
     }
-    PutTyped(ContentType.empty() ? ContentTypeForFile(FileName) : ContentType, bytes.data(), bytes.size());
+    if (!file) throw Exception("PutFile: cannot read \"" + FileName + "\"");
+    PutTyped(ContentType.empty() ? ContentTypeForFile(FileName) : ContentType, nullptr, 0);
+    std::string piece(65536, '\0');
+    for (;;) {
+        const int32_t n = file->Read(&piece[0], static_cast<int32_t>(piece.size()));
+        if (n <= 0) break;
+        PutBinary(piece.data(), n);
+    }
 }
 
 bool THttpEngine::RequestBodyRefused() const { return CurrentRequestContext().BodyRefused; }

@@ -169,8 +169,22 @@ TEST(NonHtml, AMissingFileIsAnErrorBeforeAnythingIsWritten) {
     TMemoryEngine engine;
     std::string error;
     engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
-    EXPECT_EQ(engine.Run([] { PutFile("/nonexistent/x.json"); }), "");
-    EXPECT_EQ(error, "PutFile: cannot read \"/nonexistent/x.json\"");
+    TScratchDir dir;
+    for (const std::string& name : {std::string("/nonexistent/x.json"), dir.Path()}) {
+        error.clear();
+        EXPECT_EQ(engine.Run([&] { PutFile(name); }), "") << name;
+        EXPECT_EQ(error, "PutFile: cannot read \"" + name + "\"");
+    }
+}
+
+TEST(NonHtml, AFileLargerThanOnePieceArrivesWhole) {
+    TScratchDir dir;
+    std::string bytes(200000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    WriteFile(dir / "big.bin", bytes);
+    TMemoryEngine engine;
+    EXPECT_EQ(engine.Run([&] { PutFile(dir / "big.bin"); }),
+              kStatus + "content-type:application/octet-stream\r\n\r\n" + bytes);
 }
 
 TEST(NonHtml, JsonStrings) {
