@@ -36,6 +36,13 @@ bool SafeAttributeValue(const std::string& S) {
     return true;
 }
 
+bool IsDomain(const std::string& S) {
+    for (char c : S)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string CookieValue(const std::string& CookieHeader, const std::string& Name, const std::string& Default) {
@@ -58,6 +65,8 @@ std::string SetCookieLine(const std::string& Name, const std::string& Value, con
     if (!IsToken(Name)) throw Exception("Cookie refused: the name \"" + Name + "\" is not a token");
     if (!SafeAttributeValue(Options.Path))
         throw Exception("Cookie refused: the path of \"" + Name + "\" holds \";\" or a control character");
+    if (!IsDomain(Options.Domain))
+        throw Exception("Cookie refused: the domain of \"" + Name + "\" is no host name");
     const std::string& same = Options.SameSite;
     if (!same.empty() && same != "Strict" && same != "Lax" && same != "None")
         throw Exception("Cookie refused: SameSite of \"" + Name + "\" must be Strict, Lax or None");
@@ -65,6 +74,7 @@ std::string SetCookieLine(const std::string& Name, const std::string& Value, con
         throw Exception("Cookie refused: SameSite=None of \"" + Name + "\" needs Secure");
     std::string line = Name + "=" + URLEncode(Value);
     if (!Options.Path.empty()) line += "; Path=" + Options.Path;
+    if (!Options.Domain.empty()) line += "; Domain=" + Options.Domain;
     if (Options.MaxAge >= 0) line += "; Max-Age=" + std::to_string(Options.MaxAge);
     if (Options.HttpOnly) line += "; HttpOnly";
     if (Options.Secure) line += "; Secure";

@@ -8,11 +8,14 @@
 
 namespace calvane {
 
-// The attributes of a cookie being set. MaxAge below 0 leaves Max-Age out
-// (the cookie ends with the browser session); 0 deletes the cookie.
-// SameSite is "", "Strict", "Lax" or "None" ("None" needs Secure).
+// The attributes of a cookie being set. An empty Path or Domain is left
+// out (Domain empty: only the host that set the cookie gets it back).
+// MaxAge below 0 leaves Max-Age out (the cookie ends with the browser
+// session); 0 deletes the cookie. SameSite is "", "Strict", "Lax" or "None"
+// ("None" needs Secure).
 struct TCookieOptions {
     std::string Path = "/";
+    std::string Domain;
     int32_t MaxAge = -1;
     bool HttpOnly = true;
     bool Secure = false;
@@ -27,7 +30,8 @@ std::string CookieValue(const std::string& CookieHeader, const std::string& Name
 // The value of a Set-Cookie header line for Name and Value: the value is
 // URL-encoded, so that no byte of it can end the cookie or the header line.
 // Raises Exception for a name that is not an HTTP token, a path holding ";"
-// or a control character, an unknown SameSite, or SameSite "None" without
+// or a control character, a domain of other than letters, digits, "." and
+// "-", an unknown SameSite, or SameSite "None" without
 // Secure (browsers drop such a cookie).
 std::string SetCookieLine(const std::string& Name, const std::string& Value, const TCookieOptions& Options);
 

@@ -236,6 +236,7 @@ TEST(Cookies, SetCookieLines) {
     TCookieOptions session;
     TCookieOptions full;
     full.Path = "/shop";
+    full.Domain = "shop.example";
     full.MaxAge = 3600;
     full.Secure = true;
     full.SameSite = "Strict";
@@ -252,7 +253,7 @@ TEST(Cookies, SetCookieLines) {
         std::string Expected;
     } cases[] = {
         {"sid", "abc", session, "sid=abc; Path=/; HttpOnly; SameSite=Lax"},
-        {"sid", "abc", full, "sid=abc; Path=/shop; Max-Age=3600; HttpOnly; Secure; SameSite=Strict"},
+        {"sid", "abc", full, "sid=abc; Path=/shop; Domain=shop.example; Max-Age=3600; HttpOnly; Secure; SameSite=Strict"},
         {"n", "v", bare, "n=v"},
         {"n", "", remove, "n=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax"},
         // Bytes that could end the cookie or the header line are encoded.
@@ -264,6 +265,8 @@ TEST(Cookies, SetCookieLines) {
 TEST(Cookies, UnsafeNamesAndOptionsAreRefused) {
     TCookieOptions badPath;
     badPath.Path = "/a; Domain=evil";
+    TCookieOptions badDomain;
+    badDomain.Domain = "a.example; Path=/";
     TCookieOptions badSameSite;
     badSameSite.SameSite = "lax ";
     TCookieOptions noneWithoutSecure;
@@ -273,7 +276,7 @@ TEST(Cookies, UnsafeNamesAndOptionsAreRefused) {
         TCookieOptions Options;
     } cases[] = {
         {"", {}}, {"a b", {}}, {"a=b", {}}, {"a;b", {}}, {"a\r\n", {}}, {"\xe9", {}},
-        {"a", badPath}, {"a", badSameSite}, {"a", noneWithoutSecure},
+        {"a", badPath}, {"a", badDomain}, {"a", badSameSite}, {"a", noneWithoutSecure},
     };
     for (const auto& c : cases) EXPECT_THROW(SetCookieLine(c.Name, "v", c.Options), Exception) << c.Name;
 }
