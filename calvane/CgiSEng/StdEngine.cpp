@@ -228,7 +228,8 @@ void TCGIStdEngine::EndOutput() {
 }
 
 void TCGIStdEngine::StartHttpHeader() {
-    // The same status-line rule as every engine: none under Netscape servers.
+    // The same status-line rule as every engine: none under Netscape servers,
+    // none from a parsed-header program under Apache, the chosen status first.
     THttpEngine::StartHttpHeader();
 }
 

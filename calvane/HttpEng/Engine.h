@@ -116,6 +116,9 @@ public:
     virtual std::string GetExecutablePath();
     // The request thread serving the calling thread's request, or nullptr.
     virtual TObject* GetCurrentCgiThread();
+    // Begins the header with its status: the one SetHttpStatus chose, else
+    // "HTTP/1.0 200 OK", except under servers that make the status line
+    // themselves (Netscape; Apache for a parsed-header program).
     virtual void StartHttpHeader();
     // Header bookkeeping for text output; engines then write the bytes.
     virtual void Put(const std::string& Text);
