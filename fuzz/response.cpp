@@ -118,9 +118,9 @@ void CheckCookies(const std::string& Name, const std::string& Data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
     if (Size == 0) return 0;
-    const size_t nameLength = std::min<size_t>(Bytes[0] % 16, Size - 1);
-    const std::string name(reinterpret_cast<const char*>(Bytes) + 1, nameLength);
-    const std::string data(reinterpret_cast<const char*>(Bytes) + 1 + nameLength, Size - 1 - nameLength);
+    const FuzzNameAndData input(Bytes, Size);
+    const std::string& name = input.Name;
+    const std::string& data = input.Data;
     CheckJson(data);
     CheckCookies(name, data);
     return 0;
