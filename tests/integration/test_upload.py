@@ -48,12 +48,10 @@ class UploadUnderServer:
         # server's CGI user can write, so that what is left in it shows.
         cls.uploads = tempfile.mkdtemp(prefix="calvane-uploads-")
         os.chmod(cls.uploads, 0o1777)
-        # The template is found by the program's own name, which is
-        # nph-form under Apache.
+        # The template is found by the program's own name.
         template = os.path.join(build_dir(), "examples", "form.htm")
         programs = {"form": example_program("form"), "echo": example_program("echo")}
-        cls.web = WebServer(cls.KIND, programs, env={"TMPDIR": cls.uploads},
-                            files={"form.htm": template, "nph-form.htm": template})
+        cls.web = WebServer(cls.KIND, programs, env={"TMPDIR": cls.uploads}, files={"form.htm": template})
         cls.web.__enter__()
 
     @classmethod
