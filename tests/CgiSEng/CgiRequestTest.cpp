@@ -152,7 +152,7 @@ TEST(CgiRequest, MultipartBodiesBecomeFormDataAndTheirUploadsEndWithTheRequest) 
          10000,
          "<DATA>a=1&f=%5B<PATH>%5D+5+text%2Fplain+binary+%5Bn.txt%5D</DATA><FILE>hello</FILE>",
          ""},
-        {"over the limit", {length, "CONTENT_TYPE=multipart/form-data; boundary=xyz"}, upload, 100, "<DATA></DATA>",
+        {"over the limit", {length, "CONTENT_TYPE=multipart/form-data; boundary=xyz"}, upload, 100, "<DATA></DATA><REFUSED>",
          "Content length exceeds AutoReadLimit"},
         {"no parameters at all", {length, "CONTENT_TYPE=multipart/form-data"}, upload, 10000, "<DATA></DATA>",
          "multipart/form-data: no valid boundary in the content type; the request runs without form data"},
