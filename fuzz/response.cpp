@@ -66,7 +66,11 @@ bool ReadJsonString(const std::string& S, std::string& Out) {
 bool IsValidUtf8(const std::string& S) {
     for (size_t i = 0; i < S.size();) {
         const unsigned char c = static_cast<unsigned char>(S[i]);
-        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const size_t n = c < 0x80                  ? 1
+                         : c >= 0xC2 && c <= 0xDF ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
         if (n == 0 || i + n > S.size()) return false;
         uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
         for (size_t k = 1; k < n; ++k) {

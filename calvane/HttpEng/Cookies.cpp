@@ -53,7 +53,8 @@ std::string CookieValue(const std::string& CookieHeader, const std::string& Name
         const size_t eq = CookieHeader.find('=', pos);
         if (eq != std::string::npos && eq < end && TrimBlanks(CookieHeader, pos, eq) == Name) {
             std::string value = TrimBlanks(CookieHeader, eq + 1, end);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             return URLDecode(value);
         }
         pos = end + 1;

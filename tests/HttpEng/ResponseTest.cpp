@@ -197,7 +197,8 @@ TEST(NonHtml, JsonStrings) {
         {"</script>", "\"</script>\""},
         {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "\"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\""},  // UTF-8 kept
         {"Zo\xeb \x80 \x9f", "\"Zo\\u00eb \\u20ac \\u0178\""},  // Windows-1252 escaped
-        {"\xc0\xaf \xed\xa0\x80 \xe2\x82", "\"\\u00c0\\u00af \\u00ed\\u00a0\\u20ac \\u00e2\\u201a\""},  // no valid UTF-8
+        // No valid UTF-8: overlong, a surrogate, a cut sequence.
+        {"\xc0\xaf \xed\xa0\x80 \xe2\x82", "\"\\u00c0\\u00af \\u00ed\\u00a0\\u20ac \\u00e2\\u201a\""},
     };
     for (const auto& c : cases) EXPECT_EQ(JsonString(c.first), c.second) << c.first;
 }
@@ -253,7 +254,8 @@ TEST(Cookies, SetCookieLines) {
         std::string Expected;
     } cases[] = {
         {"sid", "abc", session, "sid=abc; Path=/; HttpOnly; SameSite=Lax"},
-        {"sid", "abc", full, "sid=abc; Path=/shop; Domain=shop.example; Max-Age=3600; HttpOnly; Secure; SameSite=Strict"},
+        {"sid", "abc", full,
+         "sid=abc; Path=/shop; Domain=shop.example; Max-Age=3600; HttpOnly; Secure; SameSite=Strict"},
         {"n", "v", bare, "n=v"},
         {"n", "", remove, "n=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax"},
         // Bytes that could end the cookie or the header line are encoded.
