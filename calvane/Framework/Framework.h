@@ -12,4 +12,5 @@
 #include "Streams.h"
 #include "StringList.h"
 #include "SysUtils.h"
+#include "TextEncoding.h"
 #include "Threads.h"

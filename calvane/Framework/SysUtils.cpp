@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "TextEncoding.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -63,6 +65,31 @@ constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// UTF-8 upper-casing of byte C between the bytes Prev and Next (0 at the
+// ends): the Windows-1252 table's letters in their UTF-8 form. Each is a
+// two-byte sequence led by 0xC3 or 0xC5 whose upper case is again two bytes,
+// so a byte's upper case depends only on its neighbours and no sequence
+// changes length. Every other byte, ASCII aside, stays as it is.
+unsigned char Utf8Upper(unsigned char Prev, unsigned char C, unsigned char Next) {
+    if (C < 0x80) return kUpper[C];
+    if (C == 0xC3 && Next == 0xBF) return 0xC5;  // U+00FF -> U+0178
+    if (Prev == 0xC3) {
+        if (C >= 0xA0 && C <= 0xBE && C != 0xB7) return static_cast<unsigned char>(C - 0x20);
+        if (C == 0xBF) return 0xB8;
+    } else if (Prev == 0xC5) {
+        if (C == 0x93 || C == 0xA1 || C == 0xBE) return static_cast<unsigned char>(C - 1);  // U+0153, U+0161, U+017E
+    }
+    return C;
+}
+
+unsigned char ByteAt(const std::string& S, size_t I) {
+    return I < S.size() ? static_cast<unsigned char>(S[I]) : 0;
+}
+
+unsigned char Utf8UpperAt(const std::string& S, size_t I) {
+    return Utf8Upper(I > 0 ? ByteAt(S, I - 1) : 0, ByteAt(S, I), ByteAt(S, I + 1));
+}
+
 }  // namespace
 
 int32_t StrToInt(const std::string& S) {
@@ -80,7 +107,7 @@ int32_t StrToIntDef(const std::string& S, int32_t Default) {
 
 std::string IntToStr(int64_t Value) { return std::to_string(Value); }
 
-unsigned char AnsiUpperChar(unsigned char C) { return kUpper[C]; }
+unsigned char AnsiUpperChar(unsigned char C) { return C >= 0x80 && Utf8Text() ? C : kUpper[C]; }
 
 std::string AnsiUpperCase(const std::string& S) {
     std::string r(S);
@@ -89,11 +116,27 @@ std::string AnsiUpperCase(const std::string& S) {
 }
 
 void AnsiUpperCaseInPlace(std::string& S) {
+    if (Utf8Text()) {
+        unsigned char prev = 0;  // the byte before S[i] as it was
+        for (size_t i = 0; i < S.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(S[i]);
+            S[i] = static_cast<char>(Utf8Upper(prev, c, ByteAt(S, i + 1)));
+            prev = c;
+        }
+        return;
+    }
     for (char& c : S) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
 }
 
 int AnsiCompareText(const std::string& A, const std::string& B) {
     const size_t n = std::min(A.size(), B.size());
+    if (Utf8Text()) {
+        for (size_t i = 0; i < n; ++i) {
+            const int a = Utf8UpperAt(A, i), b = Utf8UpperAt(B, i);
+            if (a != b) return a - b;
+        }
+        return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+    }
     for (size_t i = 0; i < n; ++i) {
         const int a = kUpper[static_cast<unsigned char>(A[i])];
         const int b = kUpper[static_cast<unsigned char>(B[i])];

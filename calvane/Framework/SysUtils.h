@@ -47,15 +47,21 @@ std::string IntToStr(int64_t Value);
 
 // Windows-1252 upper-casing of single bytes: a-z, 0xE0-0xFE except 0xF7 (minus
 // 0x20), 0x9A->0x8A, 0x9C->0x8C, 0x9E->0x8E, 0xFF->0x9F; all else unchanged.
+// Under SetUtf8Text(true) a single byte from 0x80 up is no character and
+// stays unchanged.
 unsigned char AnsiUpperChar(unsigned char C);
+// Upper-cases a text with the table above; under SetUtf8Text(true) the same
+// letters in their UTF-8 form, never changing a sequence's length or any
+// byte of another sequence (TextEncoding.h).
 std::string AnsiUpperCase(const std::string& S);
 // The same, changing S itself.
 void AnsiUpperCaseInPlace(std::string& S);
-// Case-insensitive comparison under AnsiUpperChar: <0, 0, >0.
+// Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
 int AnsiCompareText(const std::string& A, const std::string& B);
 bool AnsiSameText(const std::string& A, const std::string& B);
 
-// Removes leading and trailing bytes 0 to 32.
+// Removes leading and trailing bytes 0 to 32 (never part of a UTF-8
+// sequence, so trimming UTF-8 text never splits one).
 std::string Trim(const std::string& S);
 // Trim on S itself, without a new allocation (for hot parsing paths).
 void TrimInPlace(std::string& S);

@@ -189,7 +189,7 @@ void THttpEngine::Put(const std::string& Text) {
     if (!Text.empty() && Text[0] == '<') {
         // Set first: the two calls below re-enter Put with their own lines.
         ctx.HeaderDone = 1;
-        PutHttpHeader("content-type", FAutoContentType);
+        PutHttpHeader("content-type", ContentTypeWithCharset(FAutoContentType));
         TerminateHttpHeader();
         ctx.HeaderEnded = true;
     }
@@ -203,7 +203,7 @@ void THttpEngine::PutBinary(const void*, int32_t) {
 
 void THttpEngine::CompleteHttpHeader() {
     RequestContext& ctx = tContext;
-    PutHttpHeader("content-type", FAutoContentType);
+    PutHttpHeader("content-type", ContentTypeWithCharset(FAutoContentType));
     TerminateHttpHeader();
     ctx.HeaderDone = 1;
     ctx.HeaderEnded = true;

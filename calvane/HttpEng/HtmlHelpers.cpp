@@ -34,26 +34,78 @@ std::string HttpDate(TDateTime D) {
     return buf;
 }
 
+namespace {
+
+bool IsMarkup(unsigned c) { return c == '"' || c == '&' || c == '<' || c == '>'; }
+
+// "&#<code>;" for a byte.
+void AppendReference(std::string& Out, unsigned c) {
+    char ref[7] = {'&', '#'};
+    size_t n = 2;
+    if (c >= 100) ref[n++] = static_cast<char>('0' + c / 100);
+    ref[n++] = static_cast<char>('0' + c / 10 % 10);
+    ref[n++] = static_cast<char>('0' + c % 10);
+    ref[n++] = ';';
+    Out.append(ref, n);
+}
+
+// UTF-8 text: only the markup characters become references; valid
+// sequences are copied, and each maximal invalid part becomes U+FFFD, so
+// that the page is valid UTF-8 whatever bytes the request held.
+std::string EncodeUtf8(const std::string& S) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(S.size() + S.size() / 8);
+    size_t plainFrom = 0, i = 0;
+    while (i < S.size()) {
+        const unsigned c = static_cast<unsigned char>(S[i]);
+        if (c < 0x80 && !IsMarkup(c)) {
+            ++i;
+            continue;
+        }
+        const size_t length = c < 0x80 ? 1 : Utf8SequenceLength(S, i);
+        if (length > 1) {
+            i += length;
+            continue;
+        }
+        out.append(S, plainFrom, i - plainFrom);
+        if (length == 1) {
+            AppendReference(out, c);
+            i += 1;
+        } else {
+            out.append(kReplacement, 3);
+            i += Utf8InvalidLength(S, i);
+        }
+        plainFrom = i;
+    }
+    out.append(S, plainFrom, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
 std::string EncodeSpecChar(const std::string& S) {
+    if (Utf8Text()) return EncodeUtf8(S);
     std::string out;
     out.reserve(S.size() + S.size() / 8);
     size_t plainFrom = 0;
     for (size_t i = 0; i < S.size(); ++i) {
         const unsigned c = static_cast<unsigned char>(S[i]);
-        if (c != '"' && c != '&' && c != '<' && c != '>' && c < 160) continue;
+        if (!IsMarkup(c) && c < 160) continue;
         // Copy the run of plain characters before it in one piece.
         out.append(S, plainFrom, i - plainFrom);
         plainFrom = i + 1;
-        char ref[7] = {'&', '#'};
-        size_t n = 2;
-        if (c >= 100) ref[n++] = static_cast<char>('0' + c / 100);
-        ref[n++] = static_cast<char>('0' + c / 10 % 10);
-        ref[n++] = static_cast<char>('0' + c % 10);
-        ref[n++] = ';';
-        out.append(ref, n);
+        AppendReference(out, c);
     }
     out.append(S, plainFrom, std::string::npos);
     return out;
+}
+
+std::string ContentTypeWithCharset(const std::string& ContentType) {
+    if (!Utf8Text()) return ContentType;
+    const std::string upper = AnsiUpperCase(ContentType);
+    if (upper.compare(0, 5, "TEXT/") != 0 || upper.find("CHARSET") != std::string::npos) return ContentType;
+    return ContentType + "; charset=utf-8";
 }
 
 // The form helpers write through the calling thread's current engine, so

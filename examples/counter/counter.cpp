@@ -59,6 +59,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUtf8Text(true);  // text is UTF-8 (see the README)
     Application.Initialize(argc, argv);
     Application.CreateForm<TCounterForm>(ProgramFormFile());
     Application.Run();  // a resident server lives here; a plain CGI process ended above

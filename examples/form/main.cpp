@@ -36,9 +36,6 @@ public:
 
         auto* engine = new TGeneralHttpEngine(this);
         engine->SetName("Engine");
-        // Submitted bytes are single-byte text; declaring the matching
-        // charset makes the browser send and show them as such.
-        engine->SetAutoContentType("text/html; charset=windows-1252");
         // The whole body, attachment included, is read up to this size.
         engine->SetAutoReadLimit(kMaxBody);
         engine->SetOnExecRequest([this](TObject*) { FPage->Put(); });
@@ -138,6 +135,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUtf8Text(true);  // text is UTF-8 (see the README)
     Application.Initialize(argc, argv);
     // form.json next to the program, when present, overrides settings (CGIMode...).
     Application.CreateForm<TOrderForm>(ProgramFormFile());  // a plain CGI process ends here

@@ -20,6 +20,7 @@ public:
 };
 
 int main(int argc, char** argv) {
+    SetUtf8Text(true);  // the program's text is UTF-8: escaping keeps it, pages say so
     Application.Initialize(argc, argv);
     Application.CreateForm<THelloForm>();  // a plain CGI process ends here
     Application.Run();                     // reached only by a process that lives on

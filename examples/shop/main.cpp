@@ -65,7 +65,6 @@ public:
 
         auto* engine = new TGeneralHttpEngine(this);
         engine->SetName("Engine");
-        engine->SetAutoContentType("text/html; charset=windows-1252");
         engine->SetOnExecRequest([this](TObject*) { FPage->Put(); });
     }
 
@@ -199,6 +198,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUtf8Text(true);  // text is UTF-8 (see the README)
     Application.Initialize(argc, argv);
     Application.CreateForm<TShopModule>();  // answers the request, then ends the process
     Application.Run();

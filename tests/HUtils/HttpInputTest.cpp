@@ -8,6 +8,7 @@
 #include <calvane/HUtils/HUtils.h>
 
 #include "HUtils/TestEngine.h"
+#include "Utf8Scope.h"
 
 namespace calvane {
 namespace {
@@ -126,6 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "", "<TEXTAREA NAME=\"Input1\" ROWS=2></TEXTAREA>"}),
     [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.Name); });
+
+TEST(HttpInput, RemembersUtf8TextAsItWasSent) {
+    calvane_test::TUtf8Scope utf8;
+    const std::pair<int, std::string> cases[] = {
+        {0, "<INPUT NAME=\"Input1\" TYPE=\"TEXT\" VALUE=\"Zo\xC3\xAB \xE4\xB8\xAD&#60;\xEF\xBF\xBD\">"},
+        {2, "<TEXTAREA NAME=\"Input1\" ROWS=2>Zo\xC3\xAB \xE4\xB8\xAD&#60;\xEF\xBF\xBD\r\n</TEXTAREA>"},
+    };
+    for (const auto& [rows, expected] : cases) {
+        testing::TMemoryEngine engine("Input1=Zo%C3%AB+%E4%B8%AD%3C%E9");  // ends in a stray Windows-1252 byte
+        THttpInput input(nullptr);
+        input.SetName("Input1");
+        input.SetAutoRemember(true);
+        input.SetRows(rows);
+        input.Put();
+        EXPECT_EQ(engine.Out, expected);
+    }
+}
 
 TEST(HttpInput, PutAsAndReadingBack) {
     testing::TMemoryEngine engine("Input1=a%0D%0Ab&other=%3Cx%3E");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Utf8Scope.h"
 
 namespace calvane_test {
 namespace {
@@ -135,6 +136,30 @@ TEST(AutoHeader, UsesAutoContentType) {
     TMemoryEngine engine;
     engine.SetAutoContentType("text/plain; charset=windows-1252");
     EXPECT_EQ(engine.Run([] { Put("<x>"); }), kStatus + "content-type:text/plain; charset=windows-1252\r\n\r\n<x>");
+}
+
+TEST(AutoHeader, Utf8TextNamesTheCharsetOfTextTypes) {
+    TUtf8Scope utf8;
+    struct Case {
+        std::string Type;
+        std::string Sent;
+    };
+    const Case cases[] = {
+        {"text/html", "text/html; charset=utf-8"},
+        {"Text/Plain", "Text/Plain; charset=utf-8"},
+        {"text/plain; charset=windows-1252", "text/plain; charset=windows-1252"},  // the program's own choice
+        {"text/csv;CHARSET=UTF-8", "text/csv;CHARSET=UTF-8"},
+        {"image/gif", "image/gif"},
+        {"application/json", "application/json"},
+    };
+    for (const Case& c : cases) {
+        TMemoryEngine engine;
+        engine.SetAutoContentType(c.Type);
+        // Each way of completing the header: text, bytes, nothing at all.
+        EXPECT_EQ(engine.Run([] { Put("<x>"); }), kStatus + "content-type:" + c.Sent + "\r\n\r\n<x>") << c.Type;
+        EXPECT_EQ(engine.Run([] { PutBinary("b", 1); }), kStatus + "content-type:" + c.Sent + "\r\n\r\nb") << c.Type;
+        EXPECT_EQ(engine.Run(nullptr), kStatus + "content-type:" + c.Sent + "\r\n\r\n") << c.Type;
+    }
 }
 
 TEST(AutoHeader, FlagsStartAfreshForEveryRequest) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "TestSupport.h"
+#include "Utf8Scope.h"
 
 namespace calvane_test {
 namespace {
@@ -72,6 +73,26 @@ TEST(EncodeSpecChar, Table) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(EncodeSpecChar(in), out) << in;
+}
+
+TEST(EncodeSpecChar, Utf8TextEscapesOnlyMarkupAndReplacesInvalidBytes) {
+    TUtf8Scope utf8;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a<b & \"c\"", "a&#60;b &#38; &#34;c&#34;"},
+        {"Zo\xC3\xAB <\xE4\xB8\xAD\xE6\x96\x87>", "Zo\xC3\xAB &#60;\xE4\xB8\xAD\xE6\x96\x87&#62;"},
+        {"\xF0\x9F\x98\x80\xC2\xA0\xC2\x80", "\xF0\x9F\x98\x80\xC2\xA0\xC2\x80"},  // U+1F600, U+00A0, U+0080
+        {"", ""},
+        {"it's", "it's"},
+        {"x\xE9y", "x" + fffd + "y"},                          // a Windows-1252 byte is no UTF-8
+        {"\xE4\xB8<", fffd + "&#60;"},                          // cut off: one replacement for the part
+        {"\xC3", fffd},                                         // cut off at the end
+        {"\xC0\xBC", fffd + fffd},                              // an overlong "<" stays no "<"
+        {"\xED\xA0\x80", fffd + fffd + fffd},                   // a surrogate
+        {"\xF4\x90\x80\x80!", fffd + fffd + fffd + fffd + "!"}, // above U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(EncodeSpecChar(in), out) << testing::PrintToString(in);
 }
 
 TEST(FormHelpers, ExactTags) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "Utf8Scope.h"
 
 namespace calvane_test {
 namespace {
@@ -122,6 +123,25 @@ TEST(URLParseString, AllValuesJoinedOrTheDefault) {
         {"a", "a=%231NOT_AVAILABLE%231", NA},
     };
     for (const ParseCase& c : cases) EXPECT_EQ(URLParseString(c.Name, c.Data, "dflt"), c.Expected) << c.Data;
+}
+
+// Under Windows-1252 upper-casing, U+4E2D (E4 B8 AD) and U+0138 (C4 B8) plus
+// a stray AD upper-case to the same bytes; UTF-8 names compare as characters.
+TEST(URLParseString, Utf8NamesCompareWithoutSplittingSequences) {
+    const std::string data = "%C4%B8%AD=wrong&%E4%B8%AD=right&%C3%A9T%C3%A9=summer";
+    EXPECT_EQ(URLParseString("\xE4\xB8\xAD", data, "dflt"), "wrong\r\nright");
+    TUtf8Scope utf8;
+    const ParseCase cases[] = {
+        {"\xE4\xB8\xAD", data, "right"},
+        {" \xC3\x89t\xC3\x89 ", data, "summer"},  // U+00C9 matches U+00E9
+        {"\xC4\xB8", data, "dflt"},
+    };
+    for (const ParseCase& c : cases) EXPECT_EQ(URLParseString(c.Name, c.Data, "dflt"), c.Expected) << c.Name;
+    TMemoryEngine engine;
+    engine.FormData = data;
+    std::string seen;
+    engine.Run([&] { seen = FormVariable("\xC3\x89T\xC3\x89") + "|" + FormVariable("\xE4\xB8\xAD"); });
+    EXPECT_EQ(seen, "summer|right");
 }
 
 TEST(URLParseQueryString, FirstValueOrTheSentinel) {

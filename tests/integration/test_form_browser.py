@@ -1,8 +1,9 @@
 """The form example in a real browser: headless Chromium fills the order
 form served by lighttpd, submits it, and checks that the answer shows the
-submitted choices remembered, that submitted markup comes back as inert
-text (escaped in the field values, the text area and the template's
-substituted form variable), and that an attached file (the form is sent as
+submitted choices remembered, non-Latin text (the example declares its text
+UTF-8) coming back unchanged, submitted markup coming back as inert text
+(escaped in the field values, the text area and the template's substituted
+form variable), and that an attached file (the form is sent as
 multipart/form-data) is described by its name, size and type.
 """
 
@@ -16,6 +17,10 @@ from servers import WebServer, build_dir, example_program
 
 MARKUP_NAME = '<script>window.pwned=1</script>"><b>x'
 MARKUP_NOTES = "</TEXTAREA><script>window.pwned=2</script><b>y</b>"
+# Latin with a diaeresis, Greek and Chinese (typed by ChromeDriver, which
+# types only characters of the Basic Multilingual Plane).
+NAME = "Zo\u00eb \u0391\u03b8\u03b7\u03bd\u03ac \u674e\u5c0f\u9f8d"
+NOTES = "\u0440\u0443\u0441\u0441\u043a\u0438\u0439\n\u05e2\u05d1\u05e8\u05d9\u05ea"
 WAIT_SECONDS = 30
 
 
@@ -90,32 +95,33 @@ class FormInBrowser(unittest.TestCase):
 
     def test_submitted_choices_are_remembered(self):
         self.driver.get(self.web.url("form"))
-        self.fill_and_submit("Zo\u00eb Smith", "secret", "blue", ["M", "XL"], "first line\nsecond")
-        self.assertEqual(self.field("Customer").get_property("value"), "Zo\u00eb Smith")
+        self.fill_and_submit(NAME, "secret", "blue", ["M", "XL"], NOTES)
+        self.assertEqual(self.driver.execute_script("return document.characterSet"), "UTF-8")
+        self.assertEqual(self.field("Customer").get_property("value"), NAME)
         self.assertEqual(self.chosen("Colour"), ["blue"])
         self.assertEqual(self.chosen("Sizes"), ["M", "XL"])
         # Each remembered line of a text area ends with a line break.
-        self.assertEqual(self.field("Notes").get_property("value"), "first line\nsecond\n")
+        self.assertEqual(self.field("Notes").get_property("value"), NOTES + "\n")
         self.assertEqual(self.field("Password").get_property("value"), "")
         self.assertEqual(self.attribute(self.field("Origin"), "value"), "order-form")
         self.assertEqual(self.driver.find_element(self.By.ID, "summary").text,
-                         "Order for Zo\u00eb Smith: colour blue, sizes M, XL.")
-        self.assertEqual(self.driver.find_element(self.By.ID, "echo").text, "Name as sent: Zo\u00eb Smith")
+                         "Order for " + NAME + ": colour blue, sizes M, XL.")
+        self.assertEqual(self.driver.find_element(self.By.ID, "echo").text, "Name as sent: " + NAME)
         self.assertEqual(self.driver.find_element(self.By.ID, "upload").text, "No file attached.")
 
     def test_attached_file_is_described(self):
         folder = tempfile.mkdtemp(prefix="calvane-attach-")
         self.addCleanup(shutil.rmtree, folder, True)
-        # The browser sends the name in the page's charset (windows-1252),
-        # and the page shows those bytes as they came.
-        path = os.path.join(folder, "order notes \u00e9t\u00e9.txt")
+        # The browser sends the name in the page's charset (UTF-8), and the
+        # page shows it as it came.
+        path = os.path.join(folder, "order notes \u00e9t\u00e9 \u674e.txt")
         content = b"line one\r\nline two\r\n" * 500
         with open(path, "wb") as f:
             f.write(content)
         self.driver.get(self.web.url("form"))
         self.fill_and_submit("Ann", "", "red", ["L"], "see file", attachment=path)
         text = lambda id: self.driver.find_element(self.By.ID, id).text
-        self.assertEqual(text("upload-name"), "order notes \u00e9t\u00e9.txt")
+        self.assertEqual(text("upload-name"), "order notes \u00e9t\u00e9 \u674e.txt")
         self.assertEqual(text("upload-size"), str(len(content)))
         self.assertEqual(text("upload-type"), "text/plain")
         # The other fields came in the same multipart body.
