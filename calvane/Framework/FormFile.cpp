@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "SysUtils.h"
+#include "TextEncoding.h"
 
 namespace calvane {
 
@@ -33,6 +34,22 @@ struct Place {
         if (!Component.empty()) msg += "component " + Component + ": ";
         if (!Property.empty()) msg += "property " + Property + ": ";
         throw Exception(msg + What);
+    }
+    // Form files hold UTF-8; the program's text is UTF-8 or Windows-1252
+    // (TextEncoding.h). These convert a text property's value at that
+    // boundary, failing with the place for text the other side cannot hold.
+    std::string FromFileText(const std::string& S) const {
+        if (Utf8Text()) return S;
+        std::string out;
+        if (!Utf8ToWindows1252(S, out))
+            Fail("the text \"" + S + "\" holds a character that Windows-1252 has not (a program with UTF-8 "
+                 "text says so with SetUtf8Text(true))");
+        return out;
+    }
+    std::string ToFileText(const std::string& S) const {
+        if (!Utf8Text()) return Windows1252ToUtf8(S);
+        if (!IsValidUtf8(S)) Fail("the text is not valid UTF-8");
+        return S;
     }
     // Runs Step; an Exception it raises (a property writer refusing a value,
     // a rename clash) is raised again with the place in its message.
@@ -96,7 +113,7 @@ TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
             return TPropValue(ToInt(p, v, at));
         case TPropKind::String:
             if (!v.is_string()) wrong();
-            return TPropValue(v.get<std::string>());
+            return TPropValue(at.FromFileText(v.get<std::string>()));
         case TPropKind::Enum: {
             if (!v.is_string()) wrong();
             const std::string name = v.get<std::string>();
@@ -109,7 +126,7 @@ TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
             std::vector<std::string> lines;
             for (const auto& e : v) {
                 if (!e.is_string()) wrong();
-                lines.push_back(e.get<std::string>());
+                lines.push_back(at.FromFileText(e.get<std::string>()));
             }
             return TPropValue(lines);
         }
@@ -292,28 +309,34 @@ std::string ReadFileText(const std::string& FileName) {
     return ss.str();
 }
 
-ordered_json FromValue(const TPropInfo& p, const TPropValue& v) {
+ordered_json FromValue(const TPropInfo& p, const TPropValue& v, const Place& at) {
     switch (p.Kind) {
         case TPropKind::Bool: return std::get<bool>(v);
         case TPropKind::Int: return std::get<int64_t>(v);
-        case TPropKind::String: return std::get<std::string>(v);
+        case TPropKind::String: return at.ToFileText(std::get<std::string>(v));
         case TPropKind::Enum: {
             const int64_t i = std::get<int64_t>(v);
             return i >= 0 && i < int64_t(p.EnumNames.size()) ? ordered_json(p.EnumNames[size_t(i)])
                                                               : ordered_json(i);
         }
-        case TPropKind::Strings: return std::get<std::vector<std::string>>(v);
+        case TPropKind::Strings: {
+            ordered_json lines = ordered_json::array();
+            for (const std::string& line : std::get<std::vector<std::string>>(v)) lines.push_back(at.ToFileText(line));
+            return lines;
+        }
         default: return nullptr;
     }
 }
 
-// Prefix is the path of a sub-object ("Font.") under which its events are bound.
-ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, const std::string& Prefix) {
+// Prefix is the path of a sub-object ("Font.") under which its events are
+// bound; File names the written form in messages.
+ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, const std::string& Prefix,
+                             const std::string& File) {
     ordered_json props = ordered_json::object();
     for (const TPropInfo* p : Obj.ClassInfo().Props()) {
         if (p->Kind == TPropKind::Object) {
             const TPersistent& sub = *p->GetObject(const_cast<TPersistent&>(Obj));
-            ordered_json j = WriteProperties(sub, Comp, Prefix + p->Name + ".");
+            ordered_json j = WriteProperties(sub, Comp, Prefix + p->Name + ".", File);
             if (!j.empty()) props[p->Name] = j;
         } else if (p->Kind == TPropKind::Component) {
             if (const TComponent* c = p->GetComponent(Obj)) props[p->Name] = c->Name();
@@ -321,21 +344,21 @@ ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, con
             auto it = Comp.EventBindings().find(Prefix + p->Name);
             if (it != Comp.EventBindings().end() && p->EventAssigned(Obj)) props[p->Name] = it->second;
         } else if (!p->IsDefault(Obj)) {
-            props[p->Name] = FromValue(*p, p->Get(Obj));
+            props[p->Name] = FromValue(*p, p->Get(Obj), Place{File, Comp.Name(), Prefix + p->Name});
         }
     }
     return props;
 }
 
-ordered_json WriteComponent(const TComponent& C) {
+ordered_json WriteComponent(const TComponent& C, const std::string& File) {
     ordered_json j = ordered_json::object();
     j["class"] = C.ClassName();
     j["name"] = C.Name();
-    ordered_json props = WriteProperties(C, C, std::string());
+    ordered_json props = WriteProperties(C, C, std::string(), File);
     if (!props.empty()) j["properties"] = props;
     if (C.ComponentCount() > 0) {
         ordered_json list = ordered_json::array();
-        for (int i = 0; i < C.ComponentCount(); ++i) list.push_back(WriteComponent(*C.Components(i)));
+        for (int i = 0; i < C.ComponentCount(); ++i) list.push_back(WriteComponent(*C.Components(i), File));
         j["components"] = list;
     }
     return j;
@@ -411,12 +434,21 @@ TComponent* CreateFromFormImage(const TFormImage& Image, TComponent* Owner, cons
     return CreateFromTree(ImageTree(Image, at), at, Owner, Base, Created);
 }
 
-std::string WriteFormText(const TComponent& Root) { return WriteComponent(Root).dump(2) + "\n"; }
+namespace {
+std::string WriteText(const TComponent& Root, const std::string& File) {
+    return WriteComponent(Root, File).dump(2) + "\n";
+}
+}  // namespace
+
+std::string WriteFormText(const TComponent& Root) { return WriteText(Root, "form " + Root.Name()); }
 
 void WriteFormFile(const TComponent& Root, const std::string& FileName) {
+    // Converted before the file is opened: a text that cannot be written
+    // leaves an existing file as it was.
+    const std::string text = WriteText(Root, FileName);
     std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
     if (!out) throw Exception(FileName + ": cannot write the form file");
-    out << WriteFormText(Root);
+    out << text;
     if (!out) throw Exception(FileName + ": cannot write the form file");
 }
 

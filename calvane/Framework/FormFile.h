@@ -8,7 +8,13 @@
 //
 // Booleans, integers and texts are JSON values, enumerations are their value
 // names, string lists are arrays of texts, sub-objects are nested objects,
-// and events name a handler registered with RegisterHandler. Components may
+// and events name a handler registered with RegisterHandler.
+//
+// Form files (and the images made from them) are UTF-8. In a program whose
+// text is Windows-1252 (the default, TextEncoding.h) text values are
+// converted on the way in and out: "\u00e9" reads as the one byte 0xE9, and
+// a character that Windows-1252 has no byte for is an error naming the
+// component and the property. Under SetUtf8Text(true) texts pass unchanged. Components may
 // own components of their own ("components" nests). A component that the
 // owner already created in code under the same name (a form class that keeps
 // typed pointers to its components) is not created again: the file's values
@@ -83,7 +89,10 @@ TComponent* CreateFromFormImage(const TFormImage& Image, TComponent* Owner, cons
                                 const std::function<void(TComponent&)>& Created = {});
 
 // Writes Root and its components as a form file; only values that differ
-// from their declared default are stored.
+// from their declared default are stored. Raises Exception naming the file
+// (WriteFormText: the form), the component and the property for a text that
+// is not valid UTF-8 in a program with UTF-8 text; WriteFormFile then leaves
+// the file untouched.
 std::string WriteFormText(const TComponent& Root);
 void WriteFormFile(const TComponent& Root, const std::string& FileName);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "TestComponents.h"
+#include "Utf8Scope.h"
 
 using namespace calvane;
 using namespace calvane_test;
@@ -227,6 +228,10 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
         {WithWidget(R"({"Lines": ["a", 1]})"), {"component W", "property Lines"}},
         {WithWidget(R"({"Font": "Arial"})"), {"component W", "property Font"}},
         {WithWidget(R"({"Font": {"Colour": "red"}})"), {"component W", "property Font.Colour"}},
+        // Text that a Windows-1252 program cannot hold.
+        {WithWidget(R"({"Caption": "\u4e2d"})"), {"component W", "property Caption", "Windows-1252"}},
+        {WithWidget(R"({"Lines": ["ok", "\u20ac\u0080"]})"), {"component W", "property Lines", "Windows-1252"}},
+        {WithWidget(R"({"Font": {"Face": "\ud83d\ude00"}})"), {"component W", "property Font.Face"}},
         {WithWidget(R"({"OnClick": "Nope"})"), {"component W", "property OnClick", "Nope"}},
         {WithWidget(R"({"OnClick": "WrongType"})"), {"component W", "property OnClick", "WrongType"}},
         {WithWidget(R"({"OnClick": 3})"), {"component W", "property OnClick"}},
@@ -269,6 +274,81 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
             EXPECT_EQ(std::string(e.what()), msg);
         }
     }
+}
+
+// Form files are UTF-8; a Windows-1252 program's text is converted on the
+// way in and out, a UTF-8 program's passes as it is.
+TEST_F(FormFileTest, TextIsConvertedBetweenTheProgramAndTheFile) {
+    const std::string file = WithWidget(R"({"Caption": "Zo\u00eb \u20ac", "Lines": ["caf\u00e9", "\u0178"],
+                                            "Font": {"Face": "\u00c6"}})");
+    struct Mode {
+        bool Utf8;
+        std::string Caption, Line0, Line1, Face;
+    };
+    const Mode modes[] = {
+        {false, "Zo\xEB \x80", "caf\xE9", "\x9F", "\xC6"},
+        {true, "Zo\xC3\xAB \xE2\x82\xAC", "caf\xC3\xA9", "\xC5\xB8", "\xC3\x86"},
+    };
+    struct Reset {
+        ~Reset() { SetUtf8Text(false); }
+    } reset;
+    for (const Mode& m : modes) {
+        SetUtf8Text(m.Utf8);
+        TTestForm form(nullptr);
+        ReadFormText(form, file, "text.json");
+        auto* w = dynamic_cast<TTestWidget*>(form.FindComponent("W"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Caption(), m.Caption) << m.Utf8;
+        ASSERT_EQ(w->Lines().Count(), 2);
+        EXPECT_EQ(w->Lines()[0], m.Line0) << m.Utf8;
+        EXPECT_EQ(w->Lines()[1], m.Line1) << m.Utf8;
+        EXPECT_EQ(w->Font().Face(), m.Face) << m.Utf8;
+        // Written back as the same UTF-8, whichever the program's text.
+        const std::string written = WriteFormText(form);
+        EXPECT_NE(written.find("\"Zo\xC3\xAB \xE2\x82\xAC\""), std::string::npos) << written;
+        EXPECT_NE(written.find("\"\xC3\x86\""), std::string::npos) << written;
+        const std::string image = CompileFormText(file, "text.json");
+        TTestForm fromImage(nullptr);
+        ReadFormImage(fromImage, {reinterpret_cast<const unsigned char*>(image.data()), image.size(), "text.json"});
+        EXPECT_EQ(WriteFormText(fromImage), written);
+    }
+    SetUtf8Text(false);
+    // Every Windows-1252 byte is written and reads back.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    TTestForm form(nullptr);
+    auto* w = new TTestWidget(&form);
+    w->SetName("W");
+    w->SetCaption(all);
+    TTestForm back(nullptr);
+    ReadFormText(back, WriteFormText(form), "all.json");
+    EXPECT_EQ(dynamic_cast<TTestWidget*>(back.FindComponent("W"))->Caption(), all);
+}
+
+TEST_F(FormFileTest, Utf8ProgramRefusesToWriteTextThatIsNotUtf8) {
+    TUtf8Scope utf8;
+    char dir[] = "/tmp/calvane-formXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/form.json";
+    { std::ofstream(file) << "kept"; }
+    TTestForm form(nullptr);
+    form.SetName("F");
+    auto* w = new TTestWidget(&form);
+    w->SetName("W");
+    w->Font().SetFace("Caf\xE9");  // Windows-1252 bytes in a UTF-8 program
+    try {
+        WriteFormFile(form, file);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), file + ": component W: property Font.Face: the text is not valid UTF-8");
+    }
+    std::ifstream in(file);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "kept");
+    EXPECT_THROW(WriteFormText(form), Exception);
+    std::remove(file.c_str());
+    rmdir(dir);
 }
 
 // Reading, writing and freeing components and quoting a wrong value in a
