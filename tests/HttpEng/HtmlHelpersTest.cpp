@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <random>
 
 #include "TestSupport.h"
 #include "Utf8Scope.h"
@@ -93,6 +94,33 @@ TEST(EncodeSpecChar, Utf8TextEscapesOnlyMarkupAndReplacesInvalidBytes) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(EncodeSpecChar(in), out) << testing::PrintToString(in);
+}
+
+// Whatever bytes a client sends, the escaped text is valid UTF-8 with no
+// markup character left, and valid input comes back once the references are
+// undone.
+TEST(EncodeSpecChar, Utf8OutputIsValidAndInertForRandomBytes) {
+    TUtf8Scope utf8;
+    std::mt19937 rng(11);
+    // Bytes weighted towards the ones that make or break sequences.
+    const std::string pool = "a<>&\"\x80\xBF\xC2\xC3\xDF\xE0\xE4\xED\xEF\xF0\xF4\xF5\xFF\xA9\x9F";
+    auto undo = [](std::string s) {
+        for (const auto& [ref, c] : {std::pair<std::string, std::string>{"&#34;", "\""}, {"&#60;", "<"}, {"&#62;", ">"},
+                                     {"&#38;", "&"}}) {
+            for (size_t at; (at = s.find(ref)) != std::string::npos;) s.replace(at, ref.size(), c);
+        }
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string in(rng() % 12, ' ');
+        for (char& c : in) c = pool[rng() % pool.size()];
+        const std::string out = EncodeSpecChar(in);
+        ASSERT_TRUE(IsValidUtf8(out)) << testing::PrintToString(in);
+        ASSERT_EQ(out.find_first_of("<>\""), std::string::npos) << testing::PrintToString(in);
+        if (IsValidUtf8(in)) {
+            ASSERT_EQ(undo(out), in) << testing::PrintToString(in);
+        }
+    }
 }
 
 TEST(FormHelpers, ExactTags) {
