@@ -72,11 +72,14 @@ stop_system_servers() {
   done
 }
 
-# Configures and builds the whole tree in $BUILD_DIR.
+# Configures the tree in $BUILD_DIR and builds the given targets, or all of
+# it when none are given.
 build_tree() {
-  log "building in $BUILD_DIR"
+  log "building ${*:-everything} in $BUILD_DIR"
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  local -a targets=()
+  [ "$#" -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }
 
 # Builds the library and its unit tests with clang under one sanitizer set

@@ -23,7 +23,8 @@ fi
 build_tree
 export CI=${CI:-}
 log "running the tests"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# --no-tests=error: a tree configured without its tests (no GoogleTest) fails.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)"
 
 # The unit tests (corpus replays included) again, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then under

@@ -1,5 +1,6 @@
 """The README's promises that code can check: its first lines name the two
-commands, and the first program it shows is examples/hello as it stands."""
+commands, none of its commands uses sudo, and the first program it shows is
+examples/hello as it stands."""
 
 import os
 import re
@@ -19,8 +20,12 @@ class Readme(unittest.TestCase):
 
     def test_first_lines_give_the_two_commands(self):
         head = "\n".join(self.readme.splitlines()[:4])
-        self.assertIn("`sudo bash scripts/serve.sh`", head)
+        self.assertIn("`bash scripts/serve.sh`", head)
         self.assertIn("`bash scripts/test.sh`", head)
+
+    def test_commands_need_no_sudo(self):
+        # They run as root on a fresh machine, where sudo may not exist.
+        self.assertNotIn("sudo", self.readme)
 
     def test_first_program_is_the_hello_example(self):
         blocks = re.findall(r"```cpp\n(.*?)```", self.readme, re.S)

@@ -53,13 +53,22 @@ if ! grep -q libpq <<<"$pg_libs" || grep -q libstdc++ <<<"$pg_libs"; then
 fi
 echo "package_consumer: database consumers ok"
 
+# A C++20 consumer stays C++20: the package asks for at least C++17.
+cmake -S "$here" -B "$work/cmake-consumer20" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_STANDARD=20 >/dev/null
+cmake --build "$work/cmake-consumer20" --target consumer >/dev/null
+grep -Eq -- '-std=(c|gnu)\+\+20' "$work/cmake-consumer20/CMakeFiles/consumer.dir/flags.make" ||
+    { echo "package_consumer: a C++20 consumer was not compiled as C++20" >&2; exit 1; }
+check "find_package, C++20" "$("$work/cmake-consumer20/consumer")"
+
 echo "== consumer with pkg-config"
 pcdir=$(dirname "$(find "$prefix" -name calvane.pc | head -n 1)")
 export PKG_CONFIG_PATH=$pcdir
+[[ "$(pkg-config --cflags calvane)" != *-std=* ]] ||
+    { echo "package_consumer: calvane.pc names a language standard: $(pkg-config --cflags calvane)" >&2; exit 1; }
 [[ " $(pkg-config --libs calvane) " == *" -Wl,--gc-sections "* ]] ||
     { echo "package_consumer: pkg-config --libs lacks -Wl,--gc-sections" >&2; exit 1; }
 # shellcheck disable=SC2046  # the flags are meant to split into words
-g++ -Wall -Wextra -o "$work/pc-consumer" "$here/main.cpp" $(pkg-config --cflags --libs calvane)
+g++ -std=c++20 -Wall -Wextra -o "$work/pc-consumer" "$here/main.cpp" $(pkg-config --cflags --libs calvane)
 # -lcalvane picks the shared library where both are installed.
 check pkg-config "$(LD_LIBRARY_PATH="$(pkg-config --variable=libdir calvane)" "$work/pc-consumer")"
 # shellcheck disable=SC2046
