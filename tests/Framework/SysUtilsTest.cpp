@@ -3,22 +3,13 @@
 
 #include <calvane/Framework/SysUtils.h>
 
+#include "ExpectedUpper.h"
+
 using namespace calvane;
 
 namespace {
 
-// The Windows-1252 rule, written out independently of the library's table.
-unsigned char ExpectedUpper(int c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x9A: return 0x8A;
-        case 0x9C: return 0x8C;
-        case 0x9E: return 0x8E;
-        case 0xFF: return 0x9F;
-        default: return static_cast<unsigned char>(c);
-    }
-}
+using calvane_test::ExpectedUpper;
 
 TEST(SysUtilsTest, UpperCaseTableFollowsWindows1252ForAll256Bytes) {
     std::string all;

@@ -5,9 +5,11 @@
 #include <calvane/Framework/SysUtils.h>
 #include <calvane/Framework/TextEncoding.h>
 
+#include "ExpectedUpper.h"
 #include "Utf8Scope.h"
 
 using namespace calvane;
+using calvane_test::ExpectedUpper;
 using calvane_test::TUtf8Scope;
 
 namespace {
@@ -78,23 +80,11 @@ TEST(TextEncoding, Conversions) {
     }
 }
 
-// The Windows-1252 rule, written out independently of the library's table.
-unsigned char Expected1252Upper(int c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x9A: return 0x8A;
-        case 0x9C: return 0x8C;
-        case 0x9E: return 0x8E;
-        case 0xFF: return 0x9F;
-        default: return static_cast<unsigned char>(c);
-    }
-}
-
 TEST(TextEncoding, Utf8UpperCasingMapsTheWindows1252LettersInTheirUtf8Form) {
     TUtf8Scope utf8;
     for (int b = 0; b < 256; ++b) {
         const std::string letter = Windows1252ToUtf8(std::string(1, static_cast<char>(b)));
-        const std::string upper = Windows1252ToUtf8(std::string(1, static_cast<char>(Expected1252Upper(b))));
+        const std::string upper = Windows1252ToUtf8(std::string(1, static_cast<char>(ExpectedUpper(b))));
         EXPECT_EQ(AnsiUpperCase(letter), upper) << b;
         EXPECT_EQ(AnsiUpperCase("x" + letter + letter + "y"), "X" + upper + upper + "Y") << b;
         EXPECT_TRUE(AnsiSameText(letter, upper)) << b;
