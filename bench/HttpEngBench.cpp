@@ -66,10 +66,21 @@ void BM_EncodeSpecChar(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// The same text as UTF-8 (each byte from 160 up becomes a two-byte
+// sequence), escaped by a program that declared its text UTF-8.
+void BM_EncodeSpecCharUtf8(benchmark::State& state) {
+    static const std::string text = Windows1252ToUtf8(PageText());
+    SetUtf8Text(true);
+    for (auto _ : state) benchmark::DoNotOptimize(EncodeSpecChar(text));
+    SetUtf8Text(false);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 BENCHMARK(BM_URLDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_URLParseString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetFormVarNames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeSpecChar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeSpecCharUtf8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
