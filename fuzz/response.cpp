@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include <calvane/Framework/TextEncoding.h>
 #include <calvane/HttpEng/HttpEng.h>
 
 #include "FuzzCheck.h"
@@ -62,39 +63,21 @@ bool ReadJsonString(const std::string& S, std::string& Out) {
     return true;
 }
 
-// True when S is valid UTF-8: shortest forms, no surrogates, at most U+10FFFF.
-bool IsValidUtf8(const std::string& S) {
-    for (size_t i = 0; i < S.size();) {
-        const unsigned char c = static_cast<unsigned char>(S[i]);
-        const size_t n = c < 0x80                  ? 1
-                         : c >= 0xC2 && c <= 0xDF ? 2
-                         : c >= 0xE0 && c <= 0xEF ? 3
-                         : c >= 0xF0 && c <= 0xF4 ? 4
-                                                  : 0;
-        if (n == 0 || i + n > S.size()) return false;
-        uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (size_t k = 1; k < n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(S[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 void CheckJson(const std::string& Data) {
-    const std::string json = JsonString(Data);
-    // A well-formed literal in valid UTF-8, whatever the input.
-    FUZZ_REQUIRE(IsValidUtf8(json));
-    std::string back;
-    FUZZ_REQUIRE(ReadJsonString(json, back));
-    FUZZ_REQUIRE(IsValidUtf8(back));
-    // UTF-8 text comes back exactly; other bytes each as one character.
-    if (IsValidUtf8(Data)) FUZZ_REQUIRE(back == Data);
-    else FUZZ_REQUIRE(back.size() > Data.size());
+    // In either mode: a well-formed literal in valid UTF-8, whatever the input.
+    for (const bool utf8 : {false, true}) {
+        SetUtf8Text(utf8);
+        const std::string json = JsonString(Data);
+        FUZZ_REQUIRE(IsValidUtf8(json));
+        std::string back;
+        FUZZ_REQUIRE(ReadJsonString(json, back));
+        FUZZ_REQUIRE(IsValidUtf8(back));
+        // A Windows-1252 program's text comes back as its characters; a
+        // UTF-8 program's valid text comes back exactly.
+        if (!utf8) FUZZ_REQUIRE(back == Windows1252ToUtf8(Data));
+        else if (IsValidUtf8(Data)) FUZZ_REQUIRE(back == Data);
+    }
+    SetUtf8Text(false);
 }
 
 void CheckCookies(const std::string& Name, const std::string& Data) {

@@ -117,15 +117,14 @@ bool IsValidUtf8(const std::string& S) {
     return true;
 }
 
+char32_t Windows1252CodePoint(unsigned char Byte) {
+    return Byte >= 0x80 && Byte < 0xA0 ? kHigh1252[Byte - 0x80] : Byte;
+}
+
 std::string Windows1252ToUtf8(const std::string& S) {
     std::string out;
     out.reserve(S.size());
-    for (const char c : S) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x80) out += c;
-        else if (b < 0xA0) AppendUtf8(out, kHigh1252[b - 0x80]);
-        else AppendUtf8(out, b);
-    }
+    for (const char c : S) AppendUtf8(out, Windows1252CodePoint(static_cast<unsigned char>(c)));
     return out;
 }
 

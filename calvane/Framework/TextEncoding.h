@@ -47,6 +47,10 @@ size_t Utf8SequenceLength(const std::string& S, size_t I);
 size_t Utf8InvalidLength(const std::string& S, size_t I);
 bool IsValidUtf8(const std::string& S);
 
+// The character (code point) of a Windows-1252 byte; the undefined bytes
+// keep their own value.
+char32_t Windows1252CodePoint(unsigned char Byte);
+
 // Windows-1252 text as UTF-8. The five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081 and so on, so that
 // every byte converts and converts back.

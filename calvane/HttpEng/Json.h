@@ -5,10 +5,11 @@
 
 namespace calvane {
 
-// S as a JSON string literal, quotes included. Quote, backslash and control
-// characters are escaped; valid UTF-8 passes unchanged; any other byte is
-// read as a Windows-1252 character and written as its \u escape, so the
-// result is valid UTF-8 JSON whichever of the two the program's text is.
+// S, the program's text, as a JSON string literal, quotes included: always
+// valid UTF-8 JSON. Quote, backslash and control characters are escaped. In
+// a UTF-8 program (SetUtf8Text) valid UTF-8 passes unchanged and each
+// invalid part becomes \ufffd; otherwise every byte from 0x80 up is a
+// Windows-1252 character, written as its \u escape.
 std::string JsonString(const std::string& S);
 
 }  // namespace calvane

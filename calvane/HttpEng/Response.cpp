@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine.h"
+#include "HtmlHelpers.h"
 #include "Log.h"
 
 namespace calvane {
@@ -111,7 +112,7 @@ void THttpEngine::AnswerInternalError() {
         ctx.HeaderStarted = 1;
         ctx.HeaderDone = 1;
         WriteHttpStatus();
-        Put("content-type:text/html\r\n");
+        Put("content-type:" + ContentTypeWithCharset("text/html") + "\r\n");
         TerminateHttpHeader();
         ctx.HeaderEnded = true;
         Put("<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY><H1>Internal Server Error</H1>"
@@ -135,7 +136,9 @@ void THttpEngine::PutTyped(const std::string& Type, const void* Buffer, size_t C
 
 void THttpEngine::PutJson(const std::string& Json) { PutTyped("application/json", Json.data(), Json.size()); }
 
-void THttpEngine::PutText(const std::string& Text) { PutTyped("text/plain", Text.data(), Text.size()); }
+void THttpEngine::PutText(const std::string& Text) {
+    PutTyped(ContentTypeWithCharset("text/plain"), Text.data(), Text.size());
+}
 
 void THttpEngine::PutFile(const std::string& FileName, const std::string& ContentType) {
     // Opened before anything is written, so that a missing file is an

@@ -4,7 +4,10 @@
 // non-parsed-header (nph-) programs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
+#include "Utf8Scope.h"
 
 namespace calvane_test {
 namespace {
@@ -165,6 +168,21 @@ TEST(NonHtml, OneCallSendsTheHeaderWithItsTypeAndTheBytes) {
     }
 }
 
+// A UTF-8 program's text and error pages say so; JSON is UTF-8 by definition
+// and a file's bytes are the file's own.
+TEST(NonHtml, AUtf8ProgramNamesItsCharsetOnTextOnly) {
+    calvane_test::TUtf8Scope utf8;
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { PutText("Zo\xc3\xab"); }, kStatus + "content-type:text/plain; charset=utf-8\r\n\r\nZo\xc3\xab"},
+        {[] { PutJson("{}"); }, kStatus + "content-type:application/json\r\n\r\n{}"},
+        {[] { throw std::runtime_error("boom"); }, "Status:500 Internal Server Error\r\ncontent-type:text/html; charset=utf-8\r\n"},
+    };
+    for (const auto& c : cases) {
+        TMemoryEngine engine;
+        EXPECT_EQ(engine.Run(c.first).substr(0, c.second.size()), c.second);
+    }
+}
+
 TEST(NonHtml, AMissingFileIsAnErrorBeforeAnythingIsWritten) {
     TMemoryEngine engine;
     std::string error;
@@ -195,12 +213,20 @@ TEST(NonHtml, JsonStrings) {
         {"a\r\nb\tc", "\"a\\r\\nb\\tc\""},
         {std::string("nul\0\x1f\x7f", 6), "\"nul\\u0000\\u001f\\u007f\""},
         {"</script>", "\"</script>\""},
-        {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "\"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\""},  // UTF-8 kept
         {"Zo\xeb \x80 \x9f", "\"Zo\\u00eb \\u20ac \\u0178\""},  // Windows-1252 escaped
-        // No valid UTF-8: overlong, a surrogate, a cut sequence.
-        {"\xc0\xaf \xed\xa0\x80 \xe2\x82", "\"\\u00c0\\u00af \\u00ed\\u00a0\\u20ac \\u00e2\\u201a\""},
+        // UTF-8 bytes in a Windows-1252 program are Windows-1252 characters.
+        {"Zo\xc3\xab", "\"Zo\\u00c3\\u00ab\""},
     };
     for (const auto& c : cases) EXPECT_EQ(JsonString(c.first), c.second) << c.first;
+
+    calvane_test::TUtf8Scope utf8;
+    const std::pair<std::string, std::string> utf8Cases[] = {
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80", "\"Zo\xc3\xab \xe2\x82\xac \xf0\x9f\x98\x80\""},  // kept
+        // No valid UTF-8: overlong, a surrogate, a cut sequence; one U+FFFD per invalid part.
+        {"\xc0\xaf \xed\xa0\x80 \xe2\x82", "\"\\ufffd\\ufffd \\ufffd\\ufffd\\ufffd \\ufffd\""},
+    };
+    for (const auto& c : utf8Cases) EXPECT_EQ(JsonString(c.first), c.second) << c.first;
 }
 
 TEST(NonHtml, ContentTypesByExtension) {
