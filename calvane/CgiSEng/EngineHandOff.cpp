@@ -41,7 +41,7 @@ void ReadVariableBlock(TStream& In, TStringList& Lines) {
 // ---- the stub ----------------------------------------------------------------------
 
 void TCGIStdEngine::TryHandOver() {
-    TServerData* data = CgiStdContext().ServerData;
+    TServerData* data = PlainCgiServerData();
     // None outside a CGI start; a request file already written means the
     // hand-over at start-up found no server to take it.
     if (!data || data->RequestWritten()) return;

@@ -48,10 +48,18 @@ bool HandOffDirectoryUsable(const std::string& Dir) {
 std::string ServerFilePrefix() { return HandOffDirectory() + "/" + ExtractFileName(ExeOrDllPath()); }
 
 std::string ExistingStatusFileName() {
-    const std::string program = ProgramDirectory();
-    const std::string name = ExtractFileName(ExeOrDllPath()) + "_S";
-    if (IsRealDirectory(program + "Temp")) return program + "Temp/" + name;
-    return program + name;
+    // Every plain CGI start asks, so the program path is read once and the
+    // name is built in one string.
+    const std::string exe = ExeOrDllPath();
+    const size_t slash = exe.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string path;
+    path.reserve(exe.size() + 7);
+    path.append(exe, 0, nameAt).append("Temp");
+    if (IsRealDirectory(path)) path += '/';
+    else path.resize(nameAt);
+    path.append(exe, nameAt, std::string::npos).append("_S");
+    return path;
 }
 
 std::string StatusFileName() { return ServerFilePrefix() + "_S"; }

@@ -36,15 +36,8 @@ TServerRole DecideServerRole(const TServerRoleInputs& In) {
 }
 
 namespace {
-
-// Where a resident server has run, hand the request over at once.
-void SubmitAtStartUp(TServerData& Data) {
-    if (!ServerQueueAtStartUp()) return;
-    // Returns only when no server took the request: the application then
-    // starts and serves it itself (see TCGIStdEngine::ProcessClientRequest).
-    if (Data.SubmitRequest()) WaitForServerAnswer();
-}
-
+// The main thread's block in a process a web server started.
+TCgiStdContext* PlainCgiContext = nullptr;
 }  // namespace
 
 void InitializeServerRole() {
@@ -68,9 +61,21 @@ void InitializeServerRole() {
     TCgiStdContext& ctx = CgiStdContext();
     ctx.OutStream = std::make_unique<THandleStream>(STDOUT_FILENO);
     ctx.InStream = std::make_unique<THandleStream>(STDIN_FILENO);
+    PlainCgiContext = &ctx;
+    // Where a resident server has run, hand the request over at once.
+    // Elsewhere the hand-off record waits for a hand-over that may never
+    // come (PlainCgiServerData).
+    if (!ServerQueueAtStartUp()) return;
+    // Returns only when no server took the request: the application then
+    // starts and serves it itself (see TCGIStdEngine::ProcessClientRequest).
+    if (PlainCgiServerData()->SubmitRequest()) WaitForServerAnswer();
+}
+
+TServerData* PlainCgiServerData() {
+    TCgiStdContext& ctx = CgiStdContext();
     // Never destroyed: the process may end from anywhere while it is in use.
-    ctx.ServerData = new TServerData();
-    SubmitAtStartUp(*ctx.ServerData);
+    if (!ctx.ServerData && &ctx == PlainCgiContext) ctx.ServerData = new TServerData();
+    return ctx.ServerData;
 }
 
 }  // namespace calvane

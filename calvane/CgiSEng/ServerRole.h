@@ -10,6 +10,7 @@
 namespace calvane {
 
 class TCGIStdEngine;
+class TServerData;
 
 // The engine most recently built by TCGIStdEngine::CreateEngine.
 extern TCGIStdEngine* ServerEngine;
@@ -63,5 +64,10 @@ TServerRole DecideServerRole(const TServerRoleInputs& In);
 //    relays it and ends, before the application creates its forms.
 // A plain CGI process where no server ever ran pays one stat call for it.
 void InitializeServerRole();
+
+// The hand-off record of the running thread: in the main thread of a
+// process a web server started, made on first use; otherwise the one the
+// thread has, if any.
+TServerData* PlainCgiServerData();
 
 }  // namespace calvane

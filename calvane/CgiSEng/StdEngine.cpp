@@ -24,7 +24,9 @@ std::string CgiVariableKey(const std::string& Name) {
     for (char& c : key)
         if (c == ' ') c = '_';
     // Under standard CGI the program's own path is the script name.
-    if (key == "EXECUTABLE_PATH") key = "SCRIPT_NAME";
+    static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
+    if (key.size() == sizeof kExecutablePath - 1 && key.compare(0, key.size(), kExecutablePath) == 0)
+        key.assign("SCRIPT_NAME");
     return key;
 }
 

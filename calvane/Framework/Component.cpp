@@ -181,10 +181,18 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove) RemoveFreeNotification(AComponent);
+    if (FComponents.empty()) return;
     // Pass the notice on so that siblings holding references can drop them.
-    const std::vector<TComponent*> owned = FComponents;
-    for (TComponent* c : owned)
-        if (c != AComponent) c->Notification(AComponent, Operation);
+    // A handler may add or remove components meanwhile, so the notice goes
+    // to the list as it was; a short list is copied without allocating.
+    const size_t n = FComponents.size();
+    TComponent* few[8];
+    std::vector<TComponent*> many;
+    TComponent* const* owned = few;
+    if (n <= 8) std::copy(FComponents.begin(), FComponents.end(), few);
+    else owned = (many = FComponents).data();
+    for (size_t i = 0; i < n; ++i)
+        if (owned[i] != AComponent) owned[i]->Notification(AComponent, Operation);
 }
 
 }  // namespace calvane

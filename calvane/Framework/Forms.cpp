@@ -134,6 +134,7 @@ void TApplication::Initialize(int argc, char** argv, const std::vector<TUnitEntr
     FInitialized = true;
     FUnits = &Units;
     FParams.clear();
+    FParams.reserve(static_cast<size_t>(argc > 0 ? argc : 0));
     for (int i = 0; i < argc; ++i) FParams.emplace_back(argv[i] ? argv[i] : "");
     RegisterFrameworkClasses();
     std::atexit(FinalizeAtExit);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <unistd.h>
@@ -14,14 +15,16 @@ namespace calvane {
 
 std::string GetEnvVar(const std::string& Name) {
     // A name with an embedded NUL cannot name any variable.
-    if (Name.find('\0') != std::string::npos) return std::string();
+    if (std::strlen(Name.c_str()) != Name.size()) return std::string();
     const char* v = std::getenv(Name.c_str());
     if (!v) return std::string();
-    std::string value(v);
     // The engines detect a web server through SERVER_SOFTWARE; a server
     // whose software text contains "ZB" is meant to count as absent.
-    if (Name == "SERVER_SOFTWARE" && value.find("ZB") != std::string::npos) return std::string();
-    return value;
+    static constexpr char kSoftware[] = "SERVER_SOFTWARE";
+    if (Name.size() == sizeof kSoftware - 1 && std::memcmp(Name.data(), kSoftware, Name.size()) == 0 &&
+        std::strstr(v, "ZB"))
+        return std::string();
+    return std::string(v);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 #include <calvane/calvane.h>
 
@@ -57,6 +58,20 @@ protected:
     }
     childproc::ScopedDir Dir;
 };
+
+// Where a stub looks for a server at start-up, before it makes anything:
+// in Temp when that is a real directory, else beside the program.
+TEST_F(StatusFileTest, TheExistingStatusFileIsInTempOnlyWhenTempIsADirectory) {
+    EXPECT_EQ(ExistingStatusFileName(), Dir.Path + "/shop_S");
+    std::ofstream(Dir.Path + "/Temp") << "a file, not a directory";
+    EXPECT_EQ(ExistingStatusFileName(), Dir.Path + "/shop_S");
+    ASSERT_EQ(unlink((Dir.Path + "/Temp").c_str()), 0);
+    ASSERT_EQ(symlink(Dir.Path.c_str(), (Dir.Path + "/Temp").c_str()), 0);
+    EXPECT_EQ(ExistingStatusFileName(), Dir.Path + "/shop_S");
+    ASSERT_EQ(unlink((Dir.Path + "/Temp").c_str()), 0);
+    HandOffDirectory();
+    EXPECT_EQ(ExistingStatusFileName(), Status());
+}
 
 TEST_F(StatusFileTest, StubsSubmitInOrderAndTheServerClaimsAndFinishesEach) {
     TServerData a, b, server;
