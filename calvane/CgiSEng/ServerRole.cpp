@@ -19,7 +19,8 @@ TDateTime ServerStartTime = 0;
 bool ServerWindowSeen = false;
 
 bool NamesWindowsCgi(const std::string& CgiVersion) {
-    return AnsiUpperCase(CgiVersion).find("WIN") != std::string::npos;
+    // Mostly unset: no copy to upper-case then.
+    return !CgiVersion.empty() && AnsiUpperCase(CgiVersion).find("WIN") != std::string::npos;
 }
 
 bool DecideServerInstance(const TServerRoleInputs& In) {

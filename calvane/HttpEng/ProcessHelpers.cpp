@@ -16,14 +16,15 @@ namespace calvane {
 std::string GetEnvVar(const std::string& Name) {
     // A name with an embedded NUL cannot name any variable.
     if (std::strlen(Name.c_str()) != Name.size()) return std::string();
-    const char* v = std::getenv(Name.c_str());
+    return GetEnvVar(Name.c_str());
+}
+
+std::string GetEnvVar(const char* Name) {
+    const char* v = std::getenv(Name);
     if (!v) return std::string();
     // The engines detect a web server through SERVER_SOFTWARE; a server
     // whose software text contains "ZB" is meant to count as absent.
-    static constexpr char kSoftware[] = "SERVER_SOFTWARE";
-    if (Name.size() == sizeof kSoftware - 1 && std::memcmp(Name.data(), kSoftware, Name.size()) == 0 &&
-        std::strstr(v, "ZB"))
-        return std::string();
+    if (std::strcmp(Name, "SERVER_SOFTWARE") == 0 && std::strstr(v, "ZB")) return std::string();
     return std::string(v);
 }
 
@@ -41,9 +42,9 @@ std::string& ModuleOverride() {
 // The kernel marks a mapped file that was replaced on disk; the module's
 // name is the path without that mark.
 std::string WithoutDeletedMark(std::string Path) {
-    const std::string deleted = " (deleted)";
-    if (Path.size() > deleted.size() && Path.compare(Path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        Path.resize(Path.size() - deleted.size());
+    static constexpr char kDeleted[] = " (deleted)";
+    constexpr size_t n = sizeof kDeleted - 1;
+    if (Path.size() > n && Path.compare(Path.size() - n, n, kDeleted) == 0) Path.resize(Path.size() - n);
     return Path;
 }
 

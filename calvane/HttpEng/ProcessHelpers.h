@@ -11,6 +11,8 @@ namespace calvane {
 // The environment variable Name, or "" when unset. SERVER_SOFTWARE whose
 // value contains "ZB" counts as unset.
 std::string GetEnvVar(const std::string& Name);
+// The same for a name given as C text (no string is built for it).
+std::string GetEnvVar(const char* Name);
 // The absolute path of the running program, symbolic links resolved
 // (/proc/self/exe); when loaded as a library (IsLibrary()), the shared
 // object that holds this code.

@@ -33,6 +33,7 @@ TEST(GetEnvVar, ServerSoftwareWithZBCountsAsAbsent) {
     for (const Case& c : cases) {
         TScopedEnv env(c.Name, c.Value);
         EXPECT_EQ(GetEnvVar(c.Name), c.Expected) << c.Name << "=" << (c.Value ? c.Value : "(unset)");
+        EXPECT_EQ(GetEnvVar(std::string(c.Name)), c.Expected) << c.Name;
     }
     TScopedEnv env("SERVER_SOFTWARE", "Apache");
     EXPECT_EQ(GetEnvVar(std::string("SERVER_SOFTWARE\0x", 17)), "");
