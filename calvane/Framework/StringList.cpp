@@ -53,7 +53,9 @@ int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 int TStringList::AddObject(const std::string& S, TObject* Obj) {
     int index = Count();
     if (FSorted) Find(S, index);
-    FItems.insert(FItems.begin() + index, Item{S, Obj});
+    // Lists are mostly filled in order: appending builds the item in place.
+    if (index == Count()) FItems.push_back(Item{S, Obj});
+    else FItems.insert(FItems.begin() + index, Item{S, Obj});
     return index;
 }
 

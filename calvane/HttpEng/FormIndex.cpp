@@ -1,8 +1,6 @@
 #include "FormIndex.h"
 
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "FormPairs.h"
 #include "UrlCodec.h"
@@ -13,10 +11,47 @@ namespace {
 constexpr size_t kFirstSlots = 64;
 constexpr size_t kBlockSize = 16384;
 
-size_t HashName(const char* Name, size_t Length) { return std::hash<std::string_view>()({Name, Length}); }
+// Names are short: eight bytes are mixed at a time, then the rest.
+// The low 32 bits both place a name and tag its slot, so they must mix all
+// of it.
+size_t HashName(const char* Name, size_t Length) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ Length;
+    for (; Length >= 8; Name += 8, Length -= 8) {
+        uint64_t word;
+        std::memcpy(&word, Name, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    // The last one to seven bytes in at most two loads (they may overlap;
+    // the length is mixed in already).
+    uint64_t tail = 0;
+    if (Length >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, Name, 4);
+        std::memcpy(&last, Name + Length - 4, 4);
+        tail = first | uint64_t(last) << 32;
+    } else if (Length > 0) {
+        const auto byte = [Name](size_t i) { return uint64_t(static_cast<unsigned char>(Name[i])); };
+        tail = byte(0) | byte(Length / 2) << 8 | byte(Length - 1) << 16;
+    }
+    // A full avalanche: every input bit reaches the low bits that place it.
+    h ^= tail;
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(h ^ (h >> 33));
+}
 }  // namespace
 
-TFormIndex::TFormIndex(const std::string& Data) : FSlots(kFirstSlots, TSlot{0, -1}) {
+TFormIndex::TFormIndex(const std::string& Data) {
+    // Sized up front for about one pair per 256 bytes of data, so that for
+    // typical forms the lists and the table grow a few times at most; the
+    // reservation stays a small fraction of the data, whatever it holds.
+    const size_t expected = Data.size() / 256;
+    FValues.reserve(expected);
+    FNames.reserve(expected);
+    size_t slots = kFirstSlots;
+    while (slots < 2 * expected) slots *= 2;
+    FSlots.assign(slots, TSlot{0, -1});
     std::string name;
     formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
                           [&](const char* KeyB, const char* KeyE, const char* ValB, const char* ValE) {
@@ -71,12 +106,18 @@ const char* TFormIndex::StoreName(const std::string& Name) {
     return stored;
 }
 
+// The names are distinct and their slots keep the hash bits that place
+// them (tables stay far below 2^32 slots), so each moves to the first free
+// slot from its place without hashing or comparing names again.
 void TFormIndex::Grow() {
-    FSlots.assign(FSlots.size() * 2, TSlot{0, -1});
-    for (size_t i = 0; i < FNames.size(); ++i) {
-        const TName& n = FNames[i];
-        const size_t hash = HashName(n.Text, n.Length);
-        Find(n.Text, n.Length, hash) = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(i)};
+    std::vector<TSlot> old(FSlots.size() * 2, TSlot{0, -1});
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& s : old) {
+        if (s.Name < 0) continue;
+        size_t i = s.Hash & mask;
+        while (FSlots[i].Name >= 0) i = (i + 1) & mask;
+        FSlots[i] = s;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine.h"
 #include "FormPairs.h"
@@ -96,8 +99,9 @@ inline unsigned char DecodeOne(const unsigned char*& P) {
 
 // Decoding never lengthens text, so the output is written in place into a
 // buffer of the input's size, from the given offset of Out on. Runs of
-// plain bytes are found and copied eight at a time; the output never runs
-// ahead of the input, so eight-byte stores stay inside the buffer.
+// plain bytes are found and copied sixteen (with SSE2) or eight at a time;
+// the output never runs ahead of the input, so these stores stay inside
+// the buffer.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
     Out.resize(At + static_cast<size_t>(E - B));
     char* const first = &Out[At];
@@ -105,8 +109,36 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
     bool ended = false;  // a NUL (literal or "%00") ends the text
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: "+" becomes a blank in the register, and only
+    // "%" and NUL stop the copy.
+    const __m128i percent = _mm_set1_epi8('%'), plus = _mm_set1_epi8('+'), nul = _mm_setzero_si128();
+    const __m128i plusToBlank = _mm_set1_epi8('+' ^ ' ');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+        const auto special = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, percent), _mm_cmpeq_epi8(bytes, nul))));
+        if (!special) {
+            o += 16;
+            p += 16;
+            continue;
+        }
+        const auto plain = static_cast<size_t>(__builtin_ctz(special));
+        o += plain;
+        p += plain;
+        if (end - p <= 2) break;  // too near the end for an escape
+        const unsigned char c = DecodeOne(p);
+        if (c == 0) {
+            ended = true;
+            break;
+        }
+        *o++ = static_cast<char>(c);
+    }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    while (end - p >= 8) {
+    while (!ended && end - p >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
         const uint64_t special = SpecialBytes(word);
@@ -128,22 +160,36 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
         *o++ = static_cast<char>(c);
     }
 #endif
-    while (!ended && end - p > 2) {
-        const unsigned char c = DecodeOne(p);
-        if (c == 0) {
-            ended = true;
-            break;
+    // The rest (short names, the ends of values) byte by byte: here plain
+    // bytes dominate, and a branch costs less than the branch-free escape.
+    while (!ended && p < end) {
+        const unsigned char c = *p;
+        if (c != '%' && c != 0) {
+            *o++ = static_cast<char>(kDecode.Plain[c]);
+            ++p;
+            continue;
         }
-        *o++ = static_cast<char>(c);
+        if (c == 0 || end - p <= 2) {  // the last two bytes cannot start an escape
+            ended = c == 0;
+            if (!ended) *o++ = static_cast<char>(*p++);
+            continue;
+        }
+        const unsigned char d = DecodeOne(p);
+        ended = d == 0;
+        if (!ended) *o++ = static_cast<char>(d);
     }
-    // The last two bytes cannot start an escape.
-    for (; !ended && p < end && *p; ++p) *o++ = static_cast<char>(kDecode.Plain[*p]);
     const size_t length = static_cast<size_t>(o - first);
     Out.resize(At + length);
     return length;
 }
 
-void DecodeInto(const char* B, const char* E, std::string& Out) { DecodeAt(B, E, Out, 0); }
+void DecodeInto(const char* B, const char* E, std::string& Out) {
+    // Names are mostly short and plain: those are copied as they are.
+    const char* p = B;
+    while (p < E && *p != '%' && *p != '+' && *p != '\0') ++p;
+    if (p == E) Out.assign(B, E);
+    else DecodeAt(B, E, Out, 0);
+}
 
 void UpperTrimInPlace(std::string& Text) {
     TrimInPlace(Text);
@@ -251,7 +297,7 @@ std::unique_ptr<TStringList> GetFormVarNames(const std::string& Data) {
             // empty, so leading empty names are dropped too.
             if (name != previous) {
                 list->Add(name);
-                previous.swap(name);
+                previous = name;
             }
         }
         if (amp == end) break;

@@ -65,6 +65,14 @@ TEST(URLDecode, MatchesTheByteByByteRulesOverRandomText) {
         for (char& c : s) c = alphabet[rng() % alphabet.size()];
         ASSERT_EQ(URLDecode(s), ReferenceDecode(s)) << s;
     }
+    // Long runs of plain bytes with the odd escape, blank or NUL, at every
+    // position relative to the blocks the decoder copies at once.
+    const std::string rare = std::string("%%+4e") + std::string(1, '\0');
+    for (int round = 0; round < 20000; ++round) {
+        std::string s(rng() % 120, ' ');
+        for (char& c : s) c = rng() % 16 ? static_cast<char>('a' + rng() % 26) : rare[rng() % rare.size()];
+        ASSERT_EQ(URLDecode(s), ReferenceDecode(s)) << s;
+    }
 }
 
 TEST(URLEncode, Table) {
