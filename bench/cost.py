@@ -9,6 +9,9 @@ the programs are built there first. Cases: a GET and a 1 MB POST of the
 hello example, a 1 MB POST that the program reads (bench/cost/post.cpp), a
 GET of the form example, the form example read from its form file at run
 time and built in from it, and a minimal static C program as the floor.
+Then the instructions of reading every field of a body of 1,000, 10,000
+and 100,000 fields once (bench/cost/read_fields.cpp), and of cgicc's eager
+parse of the 10,000-field body when the program was built with cgicc.
 Instruction counts are repeatable; peak memory is the smallest of a few runs.
 """
 import os
@@ -21,7 +24,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
-TARGETS = ["hello", "form", "cost_post", "cost_form_file", "cost_form_built"]
+TARGETS = ["hello", "form", "cost_post", "cost_form_file", "cost_form_built", "cost_read_fields"]
 
 
 def build():
@@ -118,6 +121,27 @@ def main():
         kb = peak_kb(program, env, body, cwd)
         size = subprocess.run(["size", program], stdout=subprocess.PIPE, text=True).stdout.splitlines()[1].split()
         print("%-48s %14s %10d %10d" % (label, format(n, ","), kb, int(size[0]) // 1024))
+    print()
+    read_fields()
+
+
+def read_fields():
+    """Instructions of one pass over every field (ReadOnce only)."""
+    program = os.path.join(BUILD, "bench", "cost_read_fields")
+    if not os.path.exists(program):
+        print("%-48s %14s" % ("reading every field", "(not built)"))
+        return
+    runs = [("%d fields" % n, [str(n)]) for n in (1000, 10000, 100000)] + [("cgicc, 10000 fields", ["10000", "cgicc"])]
+    print("%-48s %14s %14s" % ("reading every field (about 100 bytes each)", "instructions", "per field"))
+    for label, args in runs:
+        proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                               "--toggle-collect=*ReadOnce*", program] + args,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if proc.returncode == 3:
+            print("%-48s %14s" % (label, "(no cgicc)"))
+            continue
+        n = int(re.search(rb"Collected : (\d+)", proc.stderr).group(1))
+        print("%-48s %14s %14s" % (label, format(n, ","), format(n // int(args[0]), ",")))
 
 
 if __name__ == "__main__":
