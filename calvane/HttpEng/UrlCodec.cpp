@@ -97,6 +97,23 @@ inline unsigned char DecodeOne(const unsigned char*& P) {
     return static_cast<unsigned char>(c);
 }
 
+// After a block copy stopped at a special byte: moves past the Plain bytes
+// copied before it and decodes it. False when decoding stops there: at a
+// NUL (Ended set), or too near the end for an escape (the bytes left go to
+// the byte-by-byte loop).
+inline bool PassSpecial(const unsigned char*& P, char*& O, const unsigned char* End, size_t Plain, bool& Ended) {
+    O += Plain;
+    P += Plain;
+    if (End - P <= 2) return false;
+    const unsigned char c = DecodeOne(P);
+    if (c == 0) {
+        Ended = true;
+        return false;
+    }
+    *O++ = static_cast<char>(c);
+    return true;
+}
+
 // Decoding never lengthens text, so the output is written in place into a
 // buffer of the input's size, from the given offset of Out on. Runs of
 // plain bytes are found and copied sixteen (with SSE2) or eight at a time;
@@ -125,16 +142,7 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
             p += 16;
             continue;
         }
-        const auto plain = static_cast<size_t>(__builtin_ctz(special));
-        o += plain;
-        p += plain;
-        if (end - p <= 2) break;  // too near the end for an escape
-        const unsigned char c = DecodeOne(p);
-        if (c == 0) {
-            ended = true;
-            break;
-        }
-        *o++ = static_cast<char>(c);
+        if (!PassSpecial(p, o, end, static_cast<size_t>(__builtin_ctz(special)), ended)) break;
     }
 #endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -148,16 +156,7 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
             p += 8;
             continue;
         }
-        const auto plain = static_cast<size_t>(__builtin_ctzll(special) / 8);
-        o += plain;
-        p += plain;
-        if (end - p <= 2) break;  // too near the end for an escape
-        const unsigned char c = DecodeOne(p);
-        if (c == 0) {
-            ended = true;
-            break;
-        }
-        *o++ = static_cast<char>(c);
+        if (!PassSpecial(p, o, end, static_cast<size_t>(__builtin_ctzll(special) / 8), ended)) break;
     }
 #endif
     // The rest (short names, the ends of values) byte by byte: here plain
