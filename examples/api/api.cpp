@@ -61,6 +61,7 @@ public:
 
 int main(int argc, char** argv) {
     Application.Initialize(argc, argv);
+    SetUtf8Text(true);  // text is UTF-8 (see the README)
     Application.CreateForm<TApiForm>();
     Application.Run();
 }
