@@ -16,20 +16,6 @@ using namespace calvane;
 
 namespace {
 
-// Appends code point Cp as UTF-8.
-void AppendUtf8(std::string& Out, uint32_t Cp) {
-    if (Cp < 0x80) {
-        Out += static_cast<char>(Cp);
-    } else if (Cp < 0x800) {
-        Out += static_cast<char>(0xC0 | (Cp >> 6));
-        Out += static_cast<char>(0x80 | (Cp & 0x3F));
-    } else {
-        Out += static_cast<char>(0xE0 | (Cp >> 12));
-        Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (Cp & 0x3F));
-    }
-}
-
 // Reads a JSON string literal as JsonString writes it (no surrogate pairs:
 // it escapes only code points below U+10000). False when it is no valid
 // literal: unquoted, a raw control character, a bad escape.

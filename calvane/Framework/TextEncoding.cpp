@@ -65,18 +65,6 @@ char32_t Decode(const std::string& S, size_t I, size_t Length) {
     return cp;
 }
 
-void AppendUtf8(std::string& Out, char32_t Cp) {
-    if (Cp < 0x80) {
-        Out += static_cast<char>(Cp);
-    } else if (Cp < 0x800) {
-        Out += static_cast<char>(0xC0 | (Cp >> 6));
-        Out += static_cast<char>(0x80 | (Cp & 0x3F));
-    } else {
-        Out += static_cast<char>(0xE0 | (Cp >> 12));
-        Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (Cp & 0x3F));
-    }
-}
 
 // The Windows-1252 byte of a code point; false when it has none.
 bool To1252(char32_t Cp, unsigned char& Byte) {
@@ -115,6 +103,17 @@ bool IsValidUtf8(const std::string& S) {
         i += n;
     }
     return true;
+}
+
+void AppendUtf8(std::string& Out, char32_t Cp) {
+    if (Cp < 0x80) {
+        Out += static_cast<char>(Cp);
+        return;
+    }
+    const int continuations = Cp < 0x800 ? 1 : Cp < 0x10000 ? 2 : 3;
+    static constexpr unsigned char kLead[4] = {0, 0xC0, 0xE0, 0xF0};
+    Out += static_cast<char>(kLead[continuations] | (Cp >> (6 * continuations)));
+    for (int k = continuations - 1; k >= 0; --k) Out += static_cast<char>(0x80 | ((Cp >> (6 * k)) & 0x3F));
 }
 
 char32_t Windows1252CodePoint(unsigned char Byte) {

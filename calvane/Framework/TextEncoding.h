@@ -47,6 +47,9 @@ size_t Utf8SequenceLength(const std::string& S, size_t I);
 size_t Utf8InvalidLength(const std::string& S, size_t I);
 bool IsValidUtf8(const std::string& S);
 
+// Appends code point Cp (at most U+10FFFF, no surrogate) as UTF-8.
+void AppendUtf8(std::string& Out, char32_t Cp);
+
 // The character (code point) of a Windows-1252 byte; the undefined bytes
 // keep their own value.
 char32_t Windows1252CodePoint(unsigned char Byte);

@@ -49,6 +49,19 @@ TEST(TextEncoding, SequenceLengths) {
     }
 }
 
+TEST(TextEncoding, CodePointsAsUtf8) {
+    const std::pair<char32_t, std::string> cases[] = {
+        {0x41, "A"}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0xE9, "\xc3\xa9"}, {0x7FF, "\xdf\xbf"},
+        {0x800, "\xe0\xa0\x80"}, {0x20AC, "\xe2\x82\xac"}, {0xFFFD, "\xef\xbf\xbd"},
+        {0x10000, "\xf0\x90\x80\x80"}, {0x1F600, "\xf0\x9f\x98\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c.first);
+        EXPECT_EQ(out, "x" + c.second) << std::hex << static_cast<uint32_t>(c.first);
+    }
+}
+
 TEST(TextEncoding, EveryWindows1252ByteConvertsToUtf8AndBack) {
     for (int b = 0; b < 256; ++b) {
         const std::string one(1, static_cast<char>(b));
