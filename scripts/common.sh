@@ -105,4 +105,4 @@ sanitizer_run() {
 # What building the library, its tests and its examples needs.
 # shellcheck disable=SC2034  # used by the scripts that source this file
 BUILD_PACKAGES=(build-essential cmake pkg-config git python3 googletest libgtest-dev
-  libbenchmark-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev)
+  libbenchmark-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev libfcgi-dev)

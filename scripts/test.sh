@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 TEST_PACKAGES=(lighttpd nginx fcgiwrap apache2 chromium chromium-driver
-  python3-selenium fonts-liberation curl postgresql locales)
+  python3-selenium fonts-liberation curl postgresql locales spawn-fcgi apache2-utils)
 # The sanitizer builds (and the template corpus replay) need clang and its
 # runtimes.
 SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include <calvane/HttpEng/ListenSocket.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
 
 #include "ResidentServer.h"
@@ -24,7 +25,7 @@ bool NamesWindowsCgi(const std::string& CgiVersion) {
 }
 
 bool DecideServerInstance(const TServerRoleInputs& In) {
-    if (!In.ServerSoftware.empty() || !In.GatewayInterface.empty()) return false;
+    if (!In.ServerSoftware.empty() || !In.GatewayInterface.empty() || In.FastCgiListener) return false;
     // The argument is compared exactly, letter case included.
     return In.ParamCount == 0 || In.FirstParam == "START_SERVER";
 }
@@ -49,6 +50,8 @@ void InitializeServerRole() {
     in.ServerSoftware = GetEnvVar("SERVER_SOFTWARE");
     in.CgiVersion = GetEnvVar("CGI_VERSION");
     in.GatewayInterface = GetEnvVar("GATEWAY_INTERFACE");
+    // Only a process without the web server's variables asks.
+    in.FastCgiListener = in.ServerSoftware.empty() && in.GatewayInterface.empty() && StdInputIsListeningSocket();
     IsServerInstance = DecideServerInstance(in);
     const TServerRole role = DecideServerRole(in);
     if (role == TServerRole::Inactive) return;

@@ -35,6 +35,9 @@ struct TServerRoleInputs {
     std::string ServerSoftware;  // as GetEnvVar reports it
     std::string CgiVersion;
     std::string GatewayInterface;
+    // Standard input is a listening socket: a FastCGI server started the
+    // program, which then serves that server's connections.
+    bool FastCgiListener = false;
 };
 
 // True when a CGI_VERSION value names Windows CGI ("WIN" in any case).
@@ -46,7 +49,8 @@ bool NamesWindowsCgi(const std::string& CgiVersion);
 // GATEWAY_INTERFACE was started for a web request; it is never the server,
 // whatever its arguments (a web server may pass a query string such as
 // "?START_SERVER" as the argument). Stubs start servers with an environment
-// of their own, without the web server's variables.
+// of their own, without the web server's variables. A process started by a
+// FastCGI server (FastCgiListener) is never the resident server either.
 bool DecideServerInstance(const TServerRoleInputs& In);
 // The role for the given start: a process that is not loaded as a library,
 // whose CGI_VERSION does not name Windows CGI and that has SERVER_SOFTWARE

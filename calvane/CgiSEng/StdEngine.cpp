@@ -128,8 +128,7 @@ void TCGIStdEngine::RaiseEvents() {
         OnFirstExecRequest()(this);
     }
     if (OnExecRequest()) OnExecRequest()(this);
-    // In the server modes a request is never the engine's last.
-    if (OnLastExecRequest() && FCGIMode == NormalMode) OnLastExecRequest()(this);
+    if (OnLastExecRequest() && RequestIsLast()) OnLastExecRequest()(this);
 }
 
 void TCGIStdEngine::ReadStdin(std::string& Data) {

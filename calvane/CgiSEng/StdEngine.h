@@ -111,6 +111,14 @@ public:
     TStream* GetInStream();
     TStream* GetOutStream();
 
+protected:
+    // True when the running request is the engine's last, so that
+    // OnLastExecRequest is raised with it: in NormalMode, where the process
+    // serves one request. In the server modes a request is never the last.
+    virtual bool RequestIsLast() const { return FCGIMode == NormalMode; }
+    // For engines built on this one that have a CreateEngine of their own.
+    void SetFirstRequest(bool Value) { FFirstRequest = Value; }
+
 private:
     void RaiseEvents();
     void EndOutput();

@@ -4,6 +4,7 @@
 
 #include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiWEng/CgiWEng.h>
+#include <calvane/HttpEng/ListenSocket.h>
 
 namespace calvane {
 namespace CgiWEngUnit {
@@ -37,9 +38,13 @@ void StartUp() {
     const int args = Application.ParamCount();
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
     // Started without arguments (by hand), or by a stub with START_SERVER
-    // and an environment of its own: the resident server.
-    gIsServerInstance = args == 0 || (Application.ParamStr(1) == "START_SERVER" &&
-                                      GetEnvVar("SERVER_SOFTWARE").empty() && GetEnvVar("GATEWAY_INTERFACE").empty());
+    // and an environment of its own: the resident server. A program that a
+    // FastCGI server started (no web server variables, a listening socket
+    // as standard input) serves FastCGI instead.
+    const bool fastCgi = GetEnvVar("SERVER_SOFTWARE").empty() && StdInputIsListeningSocket();
+    gIsServerInstance = (args == 0 && !fastCgi) ||
+                        (Application.ParamStr(1) == "START_SERVER" && GetEnvVar("SERVER_SOFTWARE").empty() &&
+                         GetEnvVar("GATEWAY_INTERFACE").empty());
 }
 
 void Initialization() {

@@ -3,6 +3,7 @@
 
 #include <calvane/Framework/Framework.h>
 
+#include "FastCgiHook.h"
 #include "GeneralEngine.h"
 
 namespace calvane {

@@ -1,16 +1,31 @@
 #include "GeneralEngine.h"
 
+#include <cstdio>
+
 #include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiSEng/StdEngine.h>
 #include <calvane/CgiWEng/WinEngine.h>
+#include <calvane/HttpEng/ListenSocket.h>
+#include <calvane/HttpEng/Log.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
 
 #include <unistd.h>
 
+#include "FastCgiHook.h"
+
 namespace calvane {
+
+namespace {
+TFastCgiEngineHook gFastCgiHook;
+}  // namespace
+
+void RegisterFastCgiEngine(const TFastCgiEngineHook& Hook) { gFastCgiHook = Hook; }
+
+const TFastCgiEngineHook* FastCgiEngineHook() { return gFastCgiHook.Create ? &gFastCgiHook : nullptr; }
 
 THttpInterface HttpInterface() {
     THttpEngine* e = CurrentHttpEngine();
+    if (e && gFastCgiHook.ClassInfo && e->InheritsFrom(gFastCgiHook.ClassInfo())) return FastCgi;
     if (dynamic_cast<TCGIWinEngine*>(e)) return WinCgi;
     if (dynamic_cast<TCGIStdEngine*>(e)) return StdCgi;
     return ifUnknown;
@@ -69,6 +84,10 @@ void TGeneralHttpEngine::Loaded() {
     }
     if (Designing() || IsLibrary()) return;
     const std::string software = GetEnvVar("SERVER_SOFTWARE");
+    if (!CurrentHttpEngine() && software.empty() && StdInputIsListeningSocket()) {
+        ServeFastCgi();
+        return;
+    }
     const bool standalone = software.empty() && Application.ParamCount() == 0;
     const bool windowsCgi = NamesWindowsCgi(GetEnvVar("CGI_VERSION"));
     if (!Application.Initialized() && (!software.empty() || windowsCgi)) MissingInitialize();
@@ -91,11 +110,30 @@ void TGeneralHttpEngine::Loaded() {
     }
 }
 
+// A FastCGI server started the program. Without the FastCGI engine linked
+// in, nothing could answer its connections: the program says so where the
+// server logs it (standard error) and in the request log, and ends with exit
+// code 1 rather than hold the server's socket unanswered.
+void TGeneralHttpEngine::ServeFastCgi() {
+    if (const TFastCgiEngineHook* hook = FastCgiEngineHook()) {
+        FFastCgiEngine = hook->Create(*this);
+        FFastCgiEngine->FreeNotification(this);
+        return;
+    }
+    const std::string message =
+        "Started by a FastCGI server, but this program was built without the FastCGI engine (link Calvane::fcgi)";
+    Log(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    ExitCode = 1;
+    TerminateCgi();
+}
+
 void TGeneralHttpEngine::Notification(TComponent* AComponent, TOperation Operation) {
     TGeneralHttpComponent::Notification(AComponent, Operation);
     if (Operation != TOperation::opRemove) return;
     if (AComponent == FStdEngine) FStdEngine = nullptr;
     if (AComponent == FWinEngine) FWinEngine = nullptr;
+    if (AComponent == FFastCgiEngine) FFastCgiEngine = nullptr;
 }
 
 THttpEngine& TGeneralHttpEngine::Current() {

@@ -15,11 +15,11 @@ namespace calvane {
 class TCGIStdEngine;
 class TCGIWinEngine;
 
-enum THttpInterface { ifUnknown, Isapi, Nsapi, WinCgi, StdCgi };
+enum THttpInterface { ifUnknown, Isapi, Nsapi, WinCgi, StdCgi, FastCgi };
 
-// The interface the calling thread's current engine serves: WinCgi, StdCgi,
-// or ifUnknown (no current engine, or another kind). Isapi and Nsapi are
-// never returned: no engine for them exists.
+// The interface the calling thread's current engine serves: FastCgi, WinCgi,
+// StdCgi, or ifUnknown (no current engine, or another kind). Isapi and Nsapi
+// are never returned: no engine for them exists.
 THttpInterface HttpInterface();
 
 class TGeneralHttpEngine : public TGeneralHttpComponent {
@@ -30,7 +30,10 @@ public:
     // SERVER_SOFTWARE is set and CGI_VERSION does not name Windows CGI, the
     // Windows CGI engine when that left no current engine, both in a process
     // started with neither SERVER_SOFTWARE nor arguments. A concrete engine
-    // runs its request from within its CreateEngine.
+    // runs its request from within its CreateEngine. A process whose
+    // standard input is a listening socket (started by a FastCGI server)
+    // gets the FastCGI engine instead, which serves until the process is
+    // told to end (see <calvane/FcgiEng/FcgiEng.h>).
     void Loaded() override;
     // Forgets a created engine that is freed before this component.
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -73,6 +76,7 @@ public:
     // The engines Loaded created (either may be null); the owner frees them.
     TCGIStdEngine* StdEngine() const { return FStdEngine; }
     TCGIWinEngine* WinEngine() const { return FWinEngine; }
+    THttpEngine* FastCgiEngine() const { return FFastCgiEngine; }
 
     // ---- forwarded operations: each acts on the calling thread's current
     // engine and raises Exception "<Name>: No CurrentHttpEngine Assigned"
@@ -128,6 +132,7 @@ public:
 private:
     // The calling thread's current engine, or Exception when none is set.
     THttpEngine& Current();
+    void ServeFastCgi();
     bool FAutoHttpHeader = true;
     std::string FAutoContentType;
     bool FAutoReadInput = true;
@@ -145,6 +150,7 @@ private:
     std::string FOnIsapiFilterVersion;
     TCGIStdEngine* FStdEngine = nullptr;
     TCGIWinEngine* FWinEngine = nullptr;
+    THttpEngine* FFastCgiEngine = nullptr;
 };
 
 }  // namespace calvane

@@ -9,6 +9,7 @@
 #include "FormIndex.h"
 #include "HtmlHelpers.h"
 #include "Json.h"
+#include "ListenSocket.h"
 #include "Log.h"
 #include "ProcessHelpers.h"
 #include "RequestApi.h"

@@ -1,7 +1,8 @@
 // echo: a diagnostic CGI program. It answers every request with the values
 // the library sees: one line per getter of the request API, the remote user,
 // the interface that started it, and every form variable. It runs under
-// standard CGI and under Windows CGI (the profile file as its argument).
+// standard CGI, under Windows CGI (the profile file as its argument) and
+// under FastCGI (linked with the FastCGI engine).
 #include <calvane/calvane.h>
 
 using namespace calvane;
@@ -12,6 +13,7 @@ const char* InterfaceName(THttpInterface I) {
     switch (I) {
         case StdCgi: return "StdCgi";
         case WinCgi: return "WinCgi";
+        case FastCgi: return "FastCgi";
         default: return "ifUnknown";
     }
 }
