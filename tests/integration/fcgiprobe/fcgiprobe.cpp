@@ -7,6 +7,8 @@
 //   status=404  the program writes its own status line "HTTP/1.0 404 Not Found"
 //   db=1        records (echo, pid) in the table hits of the PostgreSQL
 //               database named by the environment variable PROBE_PG
+// With PROBE_MARK_DIR set, a request creates the file <dir>/<echo> as it
+// starts, so that a test can tell when a request is running.
 // The form file fcgiprobe.json next to the program sets CGIMode.
 #include <algorithm>
 #include <atomic>
@@ -55,6 +57,9 @@ void Answer() {
         ~Leave() { --gActive; }
     } leave;
     const std::string echo = Field("echo");
+    if (const char* dir = std::getenv("PROBE_MARK_DIR")) {
+        if (!echo.empty()) TFileStream(std::string(dir) + "/" + echo, fmCreate);
+    }
     const std::string sleep = Field("sleep");
     if (!sleep.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep.c_str())));
     if (Field("db") == "1") Record(echo);
