@@ -163,7 +163,7 @@ pid {run}/nginx.pid;
 error_log {logs}/error.log warn;
 events {{ worker_connections 1024; }}
 http {{
-  access_log off;
+  {access}
   client_body_temp_path {run}/client_body;
   fastcgi_temp_path {run}/fastcgi;
   proxy_temp_path {run}/proxy;
@@ -181,11 +181,23 @@ http {{
 }}
 """.format(user="user root;" if os.geteuid() == 0 else "", run=self._path("run"),
            logs=self._path("logs"), port=self.port, htdocs=self._path("htdocs"),
-           upstreams="\n".join(upstreams), locations="\n".join(locations))
+           upstreams="\n".join(upstreams), locations="\n".join(locations), access=self._access_log())
         conf_path = self._write("nginx.conf", conf)
         self._spawn("nginx", [self.binaries["nginx"], "-e", self._path("logs", "error.log"),
                               "-p", self.root, "-c", conf_path])
         return True
+
+    @property
+    def upstream_log(self):
+        """nginx with backends: one line per request, "<id> <status>
+        <upstream addresses tried>", id being the request's query field."""
+        return self._path("run", "upstream.log")
+
+    def _access_log(self):
+        if not self.backends:
+            return "access_log off;"
+        return ("log_format upstream '$arg_id $status $upstream_addr';\n"
+                "  access_log %s upstream;" % self.upstream_log)
 
     def _start_apache(self):
         if not self._spawn_programs():
