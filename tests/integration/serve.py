@@ -9,6 +9,11 @@ import sys
 import time
 
 import servers
+from fcgi_servers import FastCgiServer
+
+# The example also served through FastCGI (a second server of the same
+# kind: one long-running process answers every request).
+FASTCGI_EXAMPLE = "echo"
 
 # A first address worth opening for the examples that take input; any other
 # example is shown at its plain address.
@@ -42,6 +47,12 @@ def example_programs(build_dir):
     return programs, files
 
 
+def fastcgi_server(kind, programs):
+    """A server of the kind answering FASTCGI_EXAMPLE through FastCGI, its
+    requests on a pool of threads; its request log is the other server's."""
+    return FastCgiServer(kind, {FASTCGI_EXAMPLE: programs[FASTCGI_EXAMPLE]}, mode="ServerThreadMode")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", default=servers.build_dir())
@@ -61,16 +72,20 @@ def main():
 
     try:
         env = {name: os.environ[name] for name in PASSED_ENVIRONMENT if os.environ.get(name)}
-        with servers.WebServer(args.server, programs, env=env, port=args.port, files=files) as web:
+        with servers.WebServer(args.server, programs, env=env, port=args.port, files=files) as web, \
+                fastcgi_server(args.server, programs) as fast:
             print("Serving %d example programs with %s at %s" % (len(programs), args.server, web.base_url))
             for name in programs:
                 path_info, query = SAMPLE_ADDRESSES.get(name, ("", ""))
                 print("  %-8s %s" % (name, web.url(name, path_info, query)))
+            path_info, query = SAMPLE_ADDRESSES[FASTCGI_EXAMPLE]
+            print("Through FastCGI at %s:\n  %-8s %s" % (fast.base_url, FASTCGI_EXAMPLE,
+                                                      fast.url(FASTCGI_EXAMPLE, path_info, query)))
             print("Request logs: %s" % web.cgi_log_dir)
             print("Press Ctrl-C to stop.", flush=True)
-            while web.alive():
+            while web.alive() and fast.alive():
                 time.sleep(0.5)
-            print("the server stopped by itself:\n" + web.error_log(), file=sys.stderr)
+            print("the server stopped by itself:\n" + web.error_log() + fast.error_log(), file=sys.stderr)
             return 1
     except KeyboardInterrupt:
         print("\nstopped.", flush=True)
