@@ -38,6 +38,7 @@ TEST(ServerRole, DecidedFromLibraryFlagArgumentsAndEnvironment) {
         {"Windows CGI resident server", {false, 1, "START_SERVER", "", "CGI/1.3a (WIN)", ""}, true, R::Inactive},
         {"loaded as a library", {true, 0, "", "Apache", "", ""}, false, R::Inactive},
         {"library without a web server", {true, 0, "", "", "", ""}, true, R::Inactive},
+        {"started by a FastCGI server", {false, 0, "", "", "", "", true}, false, R::Inactive},
     };
     for (const RoleCase& c : cases) {
         EXPECT_EQ(DecideServerInstance(c.In), c.Instance) << c.What;
