@@ -15,9 +15,9 @@ mode, when given, is the CGIMode written to each program's form file.
 import os
 import socket
 import time
-
-from servers import WebServer, find_binary, in_ci, APACHE_MODULES, _quote, _READY_TIMEOUT
 import unittest
+
+from servers import WebServer, find_binary, in_ci, nginx_cgi_params, APACHE_MODULES, _quote, _READY_TIMEOUT
 
 
 def require_spawn_fcgi():
@@ -154,23 +154,8 @@ fastcgi.server = (
       fastcgi_param PATH_INFO $fastcgi_path_info;
       fastcgi_next_upstream error;
       fastcgi_pass fcgi_{name};
-    }}""".format(name=name, params=self._write("fastcgi_params", NGINX_PARAMS)))
-        conf = """\
-{user}
-worker_processes 1;
-daemon off;
-pid {run}/nginx.pid;
-error_log {logs}/error.log warn;
-events {{ worker_connections 1024; }}
-http {{
-  {access}
-  client_body_temp_path {run}/client_body;
-  fastcgi_temp_path {run}/fastcgi;
-  proxy_temp_path {run}/proxy;
-  uwsgi_temp_path {run}/uwsgi;
-  scgi_temp_path {run}/scgi;
-  client_max_body_size 1m;
-  client_body_buffer_size 1m;
+    }}""".format(name=name, params=self._write("fastcgi_params", nginx_cgi_params() + "\n")))
+        conf = self._nginx_conf("""\
 {upstreams}
   server {{
     listen 127.0.0.1:{port} backlog=1024;
@@ -178,10 +163,8 @@ http {{
     root {htdocs};
 {locations}
   }}
-}}
-""".format(user="user root;" if os.geteuid() == 0 else "", run=self._path("run"),
-           logs=self._path("logs"), port=self.port, htdocs=self._path("htdocs"),
-           upstreams="\n".join(upstreams), locations="\n".join(locations), access=self._access_log())
+""".format(port=self.port, htdocs=self._path("htdocs"), upstreams="\n".join(upstreams),
+           locations="\n".join(locations)), access=self._access_log(), connections=1024)
         conf_path = self._write("nginx.conf", conf)
         self._spawn("nginx", [self.binaries["nginx"], "-e", self._path("logs", "error.log"),
                               "-p", self.root, "-c", conf_path])
@@ -202,73 +185,19 @@ http {{
     def _start_apache(self):
         if not self._spawn_programs():
             return False
-        modules = ["mpm_event", "authz_core", "alias", "proxy", "proxy_fcgi"]
-        loads = "\n".join("LoadModule %s_module %s" % (m, _quote(os.path.join(APACHE_MODULES, "mod_%s.so" % m)))
-                          for m in modules)
         handlers = "\n".join("""\
   <Files {name}>
     SetHandler "proxy:unix:{sock}|fcgi://localhost/"
   </Files>""".format(name=_quote(name), sock=self._socket(name)) for name in self.programs)
-        conf = """\
-ServerRoot {root}
-{loads}
-{user}
-ServerName 127.0.0.1
-Listen 127.0.0.1:{port}
-PidFile "{run}/apache.pid"
-DefaultRuntimeDir "{run}"
-ErrorLog "{logs}/error.log"
-LogLevel warn
-StartServers 1
-ServerLimit 1
-ThreadsPerChild 16
-MaxRequestWorkers 16
-DocumentRoot "{htdocs}"
+        conf = self._apache_conf(["mpm_event", "authz_core", "alias", "proxy", "proxy_fcgi"], """\
 ProxyFCGIBackendType GENERIC
-<Directory />
-  Require all denied
-</Directory>
-<Directory "{htdocs}">
-  Require all granted
-</Directory>
 Alias /cgi-bin/ "{cgibin}/"
 <Directory "{cgibin}">
   Require all granted
   AcceptPathInfo On
 {handlers}
 </Directory>
-""".format(root=_quote(self.root), loads=loads, user=self._apache_user_lines(), port=self.port,
-           run=self._path("run"), logs=self._path("logs"), htdocs=self._path("htdocs"),
-           cgibin=self._path("cgi-bin"), handlers=handlers)
+""".format(cgibin=self._path("cgi-bin"), handlers=handlers))
         conf_path = self._write("apache.conf", conf)
         self._spawn("apache", [self.binaries["apache2"], "-f", conf_path, "-DFOREGROUND"])
         return True
-
-    def _apache_user_lines(self):
-        if os.geteuid() != 0:
-            return ""
-        import pwd
-        from servers import _apache_user
-        name = _apache_user()
-        return "User %s\nGroup #%d" % (name, pwd.getpwnam(name).pw_gid)
-
-
-# The request's variables as a CGI program gets them.
-NGINX_PARAMS = """\
-fastcgi_param QUERY_STRING $query_string;
-fastcgi_param REQUEST_METHOD $request_method;
-fastcgi_param CONTENT_TYPE $content_type;
-fastcgi_param CONTENT_LENGTH $content_length;
-fastcgi_param REQUEST_URI $request_uri;
-fastcgi_param DOCUMENT_ROOT $document_root;
-fastcgi_param SERVER_PROTOCOL $server_protocol;
-fastcgi_param GATEWAY_INTERFACE CGI/1.1;
-fastcgi_param SERVER_SOFTWARE nginx/$nginx_version;
-fastcgi_param REMOTE_ADDR $remote_addr;
-fastcgi_param REMOTE_PORT $remote_port;
-fastcgi_param REMOTE_USER $remote_user;
-fastcgi_param SERVER_ADDR $server_addr;
-fastcgi_param SERVER_PORT $server_port;
-fastcgi_param SERVER_NAME $server_name;
-fastcgi_param HTTP_PROXY "";
-"""

@@ -40,6 +40,23 @@ _STOP_TIMEOUT = 10.0
 _START_ATTEMPTS = 5
 
 
+# The request's variables as nginx passes them to a CGI program over
+# FastCGI (the set of Debian's fastcgi_params), one directive per line.
+NGINX_CGI_PARAMS = (
+    ("QUERY_STRING", "$query_string"), ("REQUEST_METHOD", "$request_method"),
+    ("CONTENT_TYPE", "$content_type"), ("CONTENT_LENGTH", "$content_length"),
+    ("REQUEST_URI", "$request_uri"), ("DOCUMENT_ROOT", "$document_root"),
+    ("SERVER_PROTOCOL", "$server_protocol"), ("GATEWAY_INTERFACE", "CGI/1.1"),
+    ("SERVER_SOFTWARE", "nginx/$nginx_version"), ("REMOTE_ADDR", "$remote_addr"),
+    ("REMOTE_PORT", "$remote_port"), ("REMOTE_USER", "$remote_user"),
+    ("SERVER_ADDR", "$server_addr"), ("SERVER_PORT", "$server_port"), ("SERVER_NAME", "$server_name"),
+)
+
+
+def nginx_cgi_params(indent=""):
+    return "\n".join("%sfastcgi_param %s %s;" % (indent, k, v) for k, v in NGINX_CGI_PARAMS)
+
+
 class ServerFailed(RuntimeError):
     """A server did not come up; the message holds its logs."""
 
@@ -356,22 +373,7 @@ setenv.add-environment = (
         if not self._wait_unix_socket(sock):
             return False
         params = "\n".join("      fastcgi_param %s %s;" % (k, _quote(v)) for k, v in self._env.items())
-        conf = """\
-{user}
-worker_processes 1;
-daemon off;
-pid {run}/nginx.pid;
-error_log {logs}/error.log warn;
-events {{ worker_connections 64; }}
-http {{
-  access_log off;
-  client_body_temp_path {run}/client_body;
-  fastcgi_temp_path {run}/fastcgi;
-  proxy_temp_path {run}/proxy;
-  uwsgi_temp_path {run}/uwsgi;
-  scgi_temp_path {run}/scgi;
-  client_max_body_size 1m;
-  client_body_buffer_size 1m;
+        conf = self._nginx_conf("""\
   server {{
     listen 127.0.0.1:{port};
     server_name 127.0.0.1;
@@ -382,33 +384,40 @@ http {{
       fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;
       fastcgi_param SCRIPT_NAME $fastcgi_script_name;
       fastcgi_param PATH_INFO $fastcgi_path_info;
-      fastcgi_param QUERY_STRING $query_string;
-      fastcgi_param REQUEST_METHOD $request_method;
-      fastcgi_param CONTENT_TYPE $content_type;
-      fastcgi_param CONTENT_LENGTH $content_length;
-      fastcgi_param REQUEST_URI $request_uri;
-      fastcgi_param DOCUMENT_ROOT $document_root;
-      fastcgi_param SERVER_PROTOCOL $server_protocol;
-      fastcgi_param GATEWAY_INTERFACE CGI/1.1;
-      fastcgi_param SERVER_SOFTWARE nginx/$nginx_version;
-      fastcgi_param REMOTE_ADDR $remote_addr;
-      fastcgi_param REMOTE_PORT $remote_port;
-      fastcgi_param REMOTE_USER $remote_user;
-      fastcgi_param SERVER_ADDR $server_addr;
-      fastcgi_param SERVER_PORT $server_port;
-      fastcgi_param SERVER_NAME $server_name;
+{cgi_params}
 {params}
       fastcgi_pass unix:{sock};
     }}
   }}
-}}
-""".format(user="user root;" if os.geteuid() == 0 else "", run=self._path("run"),
-           logs=self._path("logs"), port=self.port, htdocs=self._path("htdocs"),
-           root=self.root, params=params, sock=sock)
+""".format(port=self.port, htdocs=self._path("htdocs"), root=self.root, params=params, sock=sock,
+                   cgi_params=nginx_cgi_params("      ")))
         conf_path = self._write("nginx.conf", conf)
         self._spawn("nginx", [self.binaries["nginx"], "-e", self._path("logs", "error.log"),
                               "-p", self.root, "-c", conf_path])
         return True
+
+    def _nginx_conf(self, http_body, access="access_log off;", connections=64):
+        """nginx.conf: one worker in the foreground, everything it writes
+        inside the server's tree; http_body goes into the http block."""
+        return """\
+{user}
+worker_processes 1;
+daemon off;
+pid {run}/nginx.pid;
+error_log {logs}/error.log warn;
+events {{ worker_connections {connections}; }}
+http {{
+  {access}
+  client_body_temp_path {run}/client_body;
+  fastcgi_temp_path {run}/fastcgi;
+  proxy_temp_path {run}/proxy;
+  uwsgi_temp_path {run}/uwsgi;
+  scgi_temp_path {run}/scgi;
+  client_max_body_size 1m;
+  client_body_buffer_size 1m;
+{body}}}
+""".format(user="user root;" if os.geteuid() == 0 else "", run=self._path("run"), logs=self._path("logs"),
+           connections=connections, access=access, body=http_body)
 
     def _wait_unix_socket(self, path):
         deadline = time.monotonic() + _READY_TIMEOUT
@@ -426,15 +435,29 @@ http {{
 
     def _start_apache(self):
         modules = ["mpm_event", "authz_core", "alias", "env", "cgid"]
+        env_lines = "\n".join("SetEnv %s %s" % (k, _quote(v)) for k, v in self._env.items())
+        conf = self._apache_conf(modules, """\
+ScriptSock "{run}/cgid.sock"
+ScriptAlias /cgi-bin/ "{cgibin}/"
+<Directory "{cgibin}">
+  Require all granted
+</Directory>
+{env}
+""".format(run=self._path("run"), cgibin=self._path("cgi-bin"), env=env_lines))
+        conf_path = self._write("apache.conf", conf)
+        self._spawn("apache", [self.binaries["apache2"], "-f", conf_path, "-DFOREGROUND"])
+        return True
+
+    def _apache_conf(self, modules, body):
+        """apache.conf: the modules, one process of 16 threads (as its own
+        user when run as root), the document root; body follows."""
         loads = "\n".join("LoadModule %s_module %s" % (m, _quote(os.path.join(APACHE_MODULES, "mod_%s.so" % m)))
                           for m in modules)
         user = ""
         if os.geteuid() == 0:
             name = _apache_user()
-            group = pwd.getpwnam(name).pw_gid
-            user = "User %s\nGroup #%d" % (name, group)
-        env_lines = "\n".join("SetEnv %s %s" % (k, _quote(v)) for k, v in self._env.items())
-        conf = """\
+            user = "User %s\nGroup #%d" % (name, pwd.getpwnam(name).pw_gid)
+        return """\
 ServerRoot {root}
 {loads}
 {user}
@@ -442,7 +465,6 @@ ServerName 127.0.0.1
 Listen 127.0.0.1:{port}
 PidFile "{run}/apache.pid"
 DefaultRuntimeDir "{run}"
-ScriptSock "{run}/cgid.sock"
 ErrorLog "{logs}/error.log"
 LogLevel warn
 StartServers 1
@@ -456,17 +478,8 @@ DocumentRoot "{htdocs}"
 <Directory "{htdocs}">
   Require all granted
 </Directory>
-ScriptAlias /cgi-bin/ "{cgibin}/"
-<Directory "{cgibin}">
-  Require all granted
-</Directory>
-{env}
-""".format(root=_quote(self.root), loads=loads, user=user, port=self.port,
-           run=self._path("run"), logs=self._path("logs"),
-           htdocs=self._path("htdocs"), cgibin=self._path("cgi-bin"), env=env_lines)
-        conf_path = self._write("apache.conf", conf)
-        self._spawn("apache", [self.binaries["apache2"], "-f", conf_path, "-DFOREGROUND"])
-        return True
+{body}""".format(root=_quote(self.root), loads=loads, user=user, port=self.port, run=self._path("run"),
+                 logs=self._path("logs"), htdocs=self._path("htdocs"), body=body)
 
     def _write(self, name, text):
         path = self._path(name)
