@@ -6,7 +6,10 @@ FastCGI (mod_fastcgi, one long-running process in ServerThreadMode).
 Requests per second and latency percentiles at 8 concurrent connections,
 measured with ab (apache2-utils). Run after a build:
 
-    BUILD_DIR=build python3 bench/fastcgi.py [--seconds 10] [--concurrency 8]
+    BUILD_DIR=build python3 bench/fastcgi.py [--seconds 10] [--concurrency 8] [--threads N]
+
+--threads sets FASTCGI_THREADS, the FastCGI process's pool of request
+threads (default: the number of processor cores).
 
 Target: FastCGI at least 10 times the requests per second of plain CGI,
 with a p99 latency under 5 ms.
@@ -65,6 +68,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seconds", type=int, default=10)
     parser.add_argument("--concurrency", type=int, default=8)
+    parser.add_argument("--threads", type=int, default=None)
     args = parser.parse_args()
     if not shutil.which("ab"):
         sys.exit("ab not found: apt-get install apache2-utils")
@@ -84,10 +88,12 @@ def main():
         finally:
             kill_resident_servers(root)
 
-    with FastCgiServer("lighttpd", {"echo": echo}, mode="ServerThreadMode") as web:
+    env = {"FASTCGI_THREADS": str(args.threads)} if args.threads else {}
+    with FastCgiServer("lighttpd", {"echo": echo}, env=env, mode="ServerThreadMode") as web:
         results["FastCGI"] = measure(web, args.seconds, args.concurrency)
 
-    print("echo through lighttpd, %d concurrent, %d s each" % (args.concurrency, args.seconds))
+    print("echo through lighttpd, %d concurrent, %d s each, FastCGI threads: %s" %
+          (args.concurrency, args.seconds, args.threads or "one per core"))
     print("| | requests/s | p50 ms | p90 ms | p99 ms |")
     print("|---|---|---|---|---|")
     for name, (rate, p) in results.items():
