@@ -121,6 +121,20 @@ class FailuresAndStatus(unittest.TestCase):
         self.assertEqual(fields(body)["echo"], "s")
 
 
+class ClientGoneAway(unittest.TestCase):
+    def test_a_client_that_leaves_before_its_answer_leaves_the_process_serving(self):
+        # NormalMode serves one request at a time, so the next request runs
+        # only once the abandoned one has written into the closed connection.
+        with ProbeSite("NormalMode") as site:
+            with socket.create_connection(("127.0.0.1", site.web.port), timeout=_WAIT) as s:
+                s.sendall(("GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n"
+                           % site.target("echo=gone&sleep=300")).encode())
+                wait_until(lambda: site.started("gone"), "the request to start")
+            status, body = site.get("echo=next")
+            self.assertEqual(status, 200, body)
+            self.assertEqual(fields(body)["pid"], str(site.program.pid))
+
+
 class GracefulEnd(unittest.TestCase):
     def test_sigterm_lets_running_requests_finish_then_the_process_ends(self):
         with ProbeSite("ServerThreadMode", 4) as site:
