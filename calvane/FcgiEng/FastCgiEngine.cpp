@@ -81,6 +81,7 @@ int32_t TFastCgiEngine::ThreadCount() {
 void TFastCgiEngine::Serve() {
     if (FCGX_Init() != 0) {
         Log("FastCGI: the protocol library did not start");
+        ExitCode = 1;
         return;
     }
     // The stop signals wait for this thread alone: the serving threads

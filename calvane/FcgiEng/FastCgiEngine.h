@@ -39,7 +39,9 @@ public:
     // time. SIGTERM, SIGINT or SIGHUP stops accepting connections; Serve
     // returns once the running requests have finished. A request whose
     // handler throws is logged like any failed request and the process
-    // goes on serving.
+    // goes on serving. Each connection is served by one thread from
+    // accept to close; a connection that the web server keeps open between
+    // requests (FastCGI's keep-connection flag) holds its thread meanwhile.
     void Serve();
 
     // The number of requests served at once in ServerThreadMode: the
