@@ -5,8 +5,8 @@
 // code: the general engine creates TFastCgiEngine when a FastCGI server
 // started the program (standard input is a listening socket). The link
 // option that Calvane::fcgi brings (-Wl,--undefined=calvane_fcgi_engine)
-// keeps the engine's registration in a statically linked program; link by
-// hand with
+// keeps the engine's registration in a statically linked program, and so do
+// the flags of "pkg-config --libs calvane-fcgi":
 //   -Wl,--undefined=calvane_fcgi_engine -lcalvane_fcgi -lcalvane -lfcgi -pthread
 #pragma once
 

@@ -52,6 +52,8 @@ if ! grep -q libpq <<<"$pg_libs" || grep -q libstdc++ <<<"$pg_libs"; then
     exit 1
 fi
 echo "package_consumer: database consumers ok"
+fcgi_out=$("$work/cmake-consumer/fcgi_consumer")
+[[ "$fcgi_out" == 'FastCGI engine linked' ]] || { echo "package_consumer: fcgi_consumer printed '$fcgi_out'" >&2; exit 1; }
 
 # A C++20 consumer stays C++20: the package asks for at least C++17.
 cmake -S "$here" -B "$work/cmake-consumer20" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_STANDARD=20 >/dev/null
@@ -76,3 +78,8 @@ g++ -Wall -Wextra -o "$work/pc-db-consumer" "$here/db_main.cpp" $(pkg-config --c
 db_out=$(LD_LIBRARY_PATH="$(pkg-config --variable=libdir calvane)" "$work/pc-db-consumer")
 [[ "$db_out" == "$db_expected" ]] || { echo "package_consumer: pkg-config db consumer printed '$db_out'" >&2; exit 1; }
 echo "package_consumer: pkg-config database consumer ok"
+# shellcheck disable=SC2046
+g++ -Wall -Wextra -static -o "$work/pc-fcgi-consumer" "$here/fcgi_main.cpp" $(pkg-config --cflags --libs --static calvane-fcgi)
+fcgi_out=$("$work/pc-fcgi-consumer")
+[[ "$fcgi_out" == 'FastCGI engine linked' ]] || { echo "package_consumer: pkg-config fcgi consumer printed '$fcgi_out'" >&2; exit 1; }
+echo "package_consumer: pkg-config FastCGI consumer ok"
