@@ -89,9 +89,9 @@ TEST(TFastCgiEngine, AnswersConcurrentRequestsAsStandardCgiWouldThenEndsOnSigter
     // The first request alone, so that its OnFirstExecRequest count is known.
     EXPECT_EQ(fcgiclient::Ask(path, RequestParams("n=0")),
               header + "<p>n=0 method=GET path=/p q first=1 if=FastCgi</p>\r\n");
-    // A request whose handler throws: logged, answered with nothing, and
+    // A request whose handler throws: logged, answered with an error, and
     // the process serves on.
-    EXPECT_EQ(fcgiclient::Ask(path, RequestParams("n=throw")), "");
+    EXPECT_EQ(fcgiclient::Ask(path, RequestParams("n=throw")).rfind("Status:500 ", 0), 0u);
 
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::thread> clients;
