@@ -107,7 +107,7 @@ TEST(MemDataSetForm, RandomRowsComeBackThroughTheirLines) {
             row[0] = TFieldValue(t);
         }
         if (random() % 5) row[1] = TFieldValue(std::ldexp(double(int64_t(random()) - (int64_t(1) << 31)), int(random() % 80) - 40));
-        if (random() % 5) row[2] = TFieldValue(int64_t(int64_t(random()) * int64_t(random()) - (int64_t(1) << 62)));
+        if (random() % 5) row[2] = TFieldValue(int64_t(uint64_t(random()) << 32 | uint64_t(random())));  // any 64-bit value
         rows.AppendRecord(row);
         made.push_back(row);
     }
