@@ -86,6 +86,13 @@ void TCGIWinEngine::InitRequest() {
     ctx.InStream.reset();
     ResetFormLookups(ctx);
     ctx.ProfileReader = std::make_unique<TCGIIniFile>(ctx.ProfileFileName);
+    // The server lists the files it stored in "Form File"; a "Form Literal"
+    // of the same name, which the client chose, describes none.
+    CurrentRequestContext().IsUpload = [](const std::string& Name, const std::string& Value) {
+        const TCGIIniFile* reader = tWinContext.ProfileReader.get();
+        return reader && reader->ReadValue("Form Literal", Name, NotAvailable) == NotAvailable &&
+               reader->ReadValue("Form File", Name, NotAvailable) == Value;
+    };
     ctx.OutputFileName = ctx.ProfileReader->ReadValue("System", "OUTPUT FILE", std::string());
     if (ctx.OutputFileName.empty()) return;
     ctx.OutputFileName = AddSystemDrive(ctx.OutputFileName);

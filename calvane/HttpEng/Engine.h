@@ -47,6 +47,11 @@ struct RequestContext {
     bool OutputStarted = false;
     // The request body was over AutoReadLimit and was not read.
     bool BodyRefused = false;
+    // Whether Value, the form value of field Name, describes a file that the
+    // web server stored for this request. Null: the engine stored the
+    // uploads itself and lists them in TempFiles. The Windows CGI engine
+    // sets its own, which asks the profile's "Form File" section.
+    bool (*IsUpload)(const std::string& Name, const std::string& Value) = nullptr;
 };
 // The calling thread's context.
 RequestContext& CurrentRequestContext();

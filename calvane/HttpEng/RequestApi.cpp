@@ -70,6 +70,19 @@ void PutText(const std::string& Text) { Engine().PutText(Text); }
 void PutFile(const std::string& FileName, const std::string& ContentType) { Engine().PutFile(FileName, ContentType); }
 bool RequestBodyRefused() { return Engine().RequestBodyRefused(); }
 
+bool UploadedFile(const std::string& Name, TFormFileParts& Parts) {
+    const std::string value = FormVariable(Name);
+    TFormFileParts parts;
+    if (!SplitFormFile(value, parts)) return false;
+    const RequestContext& ctx = CurrentRequestContext();
+    bool stored = false;
+    if (ctx.IsUpload) stored = ctx.IsUpload(Name, value);
+    else if (ctx.TempFiles)
+        for (int i = 0; i < ctx.TempFiles->Count() && !stored; ++i) stored = (*ctx.TempFiles)[i] == parts.Path;
+    if (stored) Parts = std::move(parts);
+    return stored;
+}
+
 std::string CookieVar(const std::string& Name, const std::string& Default) {
     std::string header = Engine().GetHttpCookie();
     // The Windows CGI engine answers a missing cookie with the sentinel.

@@ -5,6 +5,7 @@
 
 #include "Cookies.h"
 #include "Engine.h"
+#include "FormFileValue.h"
 
 namespace calvane {
 
@@ -65,6 +66,12 @@ void PutText(const std::string& Text);
 void PutFile(const std::string& FileName, const std::string& ContentType = std::string());
 // True when the request's body was over AutoReadLimit and was not read.
 bool RequestBodyRefused();
+// The file a client uploaded in field Name, split into its parts: false
+// when the field holds no upload of this request. Use it rather than
+// SplitFormFile(FormVariable(Name), ...): a client can send any text in a
+// plain field, a path to another file included, and only this check tells
+// a stored upload from such text.
+bool UploadedFile(const std::string& Name, TFormFileParts& Parts);
 // The request's cookie Name (URL-decoded), or Default when it has none.
 std::string CookieVar(const std::string& Name, const std::string& Default = std::string());
 // Sets a cookie on the client (a Set-Cookie header line; call before the

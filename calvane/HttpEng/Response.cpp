@@ -63,6 +63,7 @@ void ResetResponseState(RequestContext& Context) {
     Context.HeaderEnded = false;
     Context.OutputStarted = false;
     Context.BodyRefused = false;
+    Context.IsUpload = nullptr;
 }
 
 // ---- the engine's status and non-HTML operations ------------------------------

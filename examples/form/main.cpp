@@ -113,7 +113,7 @@ private:
     void PutUpload() {
         if (AnsiUpperCase(RequestMethod()) != "POST") return;
         TFormFileParts file;
-        if (!SplitFormFile(FormVariable("Attachment"), file)) {
+        if (!UploadedFile("Attachment", file)) {
             PutLine("<P ID=\"upload\">No file attached.</P>");
             return;
         }

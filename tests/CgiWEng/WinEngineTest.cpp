@@ -58,6 +58,7 @@ city_2=Oslo
 gap=one
 gap_2=three
 name=  Ann Lee  
+fake=[/etc/passwd] 5 text/plain binary [x]
 
 [Form External]
 comment=@DIR@/ext 1.txt 11
@@ -180,6 +181,13 @@ TEST_F(WinEnginePost, FormFieldsFromEveryFormSection) {
         for (int i = 0; i < list->Count(); ++i) names += (*list)[i] + ",";
         char buf[100];
         body.assign(buf, static_cast<size_t>(Engine->ReadBinary(buf, sizeof buf)));
+        // Only the server's "Form File" entries are uploads; a literal that
+        // looks like one is the client's text.
+        TFormFileParts parts;
+        EXPECT_TRUE(UploadedFile("upload", parts));
+        EXPECT_EQ(parts.Path, Dir + "/up.bin");
+        EXPECT_FALSE(UploadedFile("fake", parts));
+        EXPECT_EQ(parts.Path, Dir + "/up.bin");
     });
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"city", "Rome\r\nParis\r\nOslo"},      // NAME, NAME_1, NAME_2
@@ -202,7 +210,7 @@ TEST_F(WinEnginePost, FormFieldsFromEveryFormSection) {
     EXPECT_EQ(upload.OriginalName, "photo.jpg");
     EXPECT_EQ(firstCity, "Rome");
     EXPECT_EQ(cityLines, 3);
-    EXPECT_EQ(names, "CITY,GAP,NAME,COMMENT,GONE,NOLENGTH,SHORT,ESSAY,UPLOAD,");
+    EXPECT_EQ(names, "CITY,FAKE,GAP,NAME,COMMENT,GONE,NOLENGTH,SHORT,ESSAY,UPLOAD,");
     EXPECT_EQ(body, kBody);
 }
 

@@ -183,6 +183,29 @@ TEST(NonHtml, AUtf8ProgramNamesItsCharsetOnTextOnly) {
     }
 }
 
+// A plain field can hold any text, an upload's value included; only a file
+// that the engine stored for this request counts as uploaded.
+TEST(Uploads, OnlyFilesStoredForTheRequestAreUploads) {
+    const std::string stored = "/nonexistent/calvane-upload-0123";
+    TMemoryEngine engine;
+    engine.FormData = "f=%5B%2Fnonexistent%2Fcalvane-upload-0123%5D+5+text%2Fplain+binary+%5Bn.txt%5D"
+                      "&fake=%5B%2Fetc%2Fpasswd%5D+5+text%2Fplain+binary+%5Bx%5D&plain=words";
+    bool real = false, fake = true, plain = true;
+    TFormFileParts parts;
+    engine.Run([&] {
+        CurrentRequestContext().TempFiles = std::make_unique<TStringList>();
+        CurrentRequestContext().TempFiles->Add(stored);
+        real = UploadedFile("f", parts);
+        fake = UploadedFile("fake", parts);
+        plain = UploadedFile("plain", parts);
+    });
+    EXPECT_TRUE(real);
+    EXPECT_FALSE(fake);
+    EXPECT_FALSE(plain);
+    EXPECT_EQ(parts.Path, stored);  // unchanged by the refusals
+    EXPECT_EQ(parts.OriginalName, "n.txt");
+}
+
 TEST(NonHtml, AMissingFileIsAnErrorBeforeAnythingIsWritten) {
     TMemoryEngine engine;
     std::string error;
