@@ -310,20 +310,23 @@ bool TPgQuery::OpenCursor(const std::string& Sql, const Bound& Params) {
         PQclear(Exec("BEGIN", nullptr));
         FOwnTransaction = true;
     }
+    // In the application's transaction a savepoint keeps a refused cursor
+    // from aborting it.
+    const bool savepoint = !FOwnTransaction;
+    if (savepoint) PQclear(Exec("SAVEPOINT calvane_cursor", nullptr));
     FCursor = true;
     try {
         PQclear(Exec(std::string("DECLARE ") + kCursor + " SCROLL CURSOR FOR " + Sql, &Params));
     } catch (const Exception&) {
-        // Some queries cannot be a cursor (a WITH that writes); in a
-        // transaction of its own the query runs again without one, and a
-        // query that fails anyway then fails with its own message. The
-        // application's transaction is lost with the error, as it would
-        // be without a cursor.
-        if (!FOwnTransaction) throw;
-        PQclear(PQexec(FConn, "ROLLBACK"));
+        // Some queries cannot be a scrollable cursor (a WITH that writes,
+        // FOR UPDATE): the query runs again without one, and a query that
+        // fails anyway then fails with its own message.
+        PQclear(PQexec(FConn, savepoint ? "ROLLBACK TO SAVEPOINT calvane_cursor; RELEASE SAVEPOINT calvane_cursor"
+                                        : "ROLLBACK"));
         FCursor = FOwnTransaction = false;
         return false;
     }
+    if (savepoint) PQclear(Exec("RELEASE SAVEPOINT calvane_cursor", nullptr));
     Fetch(0);
     return true;
 }

@@ -222,6 +222,19 @@ TEST_F(PgServerTest, TheCursorKeepsTheApplicationsTransaction) {
     EXPECT_EQ(query.FieldByName("k")->AsInteger(), 10);
     query.Close();
     EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_INTRANS);
+    // Queries that cannot be a scrollable cursor fetch their whole result
+    // and leave the application's transaction usable.
+    Exec("CREATE TEMP TABLE w (k INTEGER); INSERT INTO w SELECT generate_series(1, 10);");
+    for (const char* sql : {"SELECT k FROM w ORDER BY k FOR UPDATE",
+                            "WITH u AS (UPDATE w SET k = k WHERE k <= 3 RETURNING k) SELECT k FROM u ORDER BY k"}) {
+        SCOPED_TRACE(sql);
+        query.SetSQL(sql);
+        query.Open();
+        query.Last();
+        EXPECT_GE(query.FieldByName("k")->AsInteger(), 3);
+        query.Close();
+        EXPECT_EQ(PQtransactionStatus(query.Handle()), PQTRANS_INTRANS);
+    }
     Exec("ROLLBACK");
 }
 
