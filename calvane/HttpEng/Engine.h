@@ -193,6 +193,9 @@ public:
     // True when the running request's body was over AutoReadLimit and was
     // not read (the form data is then empty): the application may answer 413.
     bool RequestBodyRefused() const;
+    // Raises the Exception of PutHttpHeader for a name or value holding CR
+    // or LF; engines that write header lines themselves call it first.
+    static void CheckHttpHeader(const std::string& Name, const std::string& Value);
 
 protected:
     // Writes the header with the content type Type and then the bytes, in
@@ -206,9 +209,6 @@ protected:
     // A header line after the header was ended: logged, not written.
     // True when the line must be dropped.
     bool LateHeaderLine(const std::string& Name);
-    // Raises the Exception of PutHttpHeader for a name or value holding CR
-    // or LF; engines that write header lines themselves call it first.
-    static void CheckHttpHeader(const std::string& Name, const std::string& Value);
     // The settings that the concrete engines' CreateEngine takes over from
     // the general engine.
     void TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,

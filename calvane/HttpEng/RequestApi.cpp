@@ -61,6 +61,10 @@ void SetHttpStatus(int32_t Code, const std::string& Reason) { Engine().SetHttpSt
 
 void HttpRedirect(const std::string& Location, int32_t Code) {
     THttpEngine& e = Engine();
+    // Checked before the status is set (without the automatic header it is
+    // written at once), so that a refused redirect writes nothing.
+    if (Code < 300 || Code > 399) throw Exception("HttpRedirect: " + std::to_string(Code) + " is no redirect status");
+    THttpEngine::CheckHttpHeader("Location", Location);
     e.SetHttpStatus(Code, std::string());
     e.PutHttpHeader("Location", Location);
 }

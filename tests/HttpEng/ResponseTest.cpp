@@ -99,13 +99,20 @@ TEST(Status, RefusedWhenTooLateOrMalformed) {
         {"code too large", [] { SetHttpStatus(1000); }, ""},
         {"reason with a line break", [] { SetHttpStatus(200, "OK\r\nX-Evil:1"); }, ""},
         {"location with a line break", [] { HttpRedirect("/a\r\nSet-Cookie:x=1"); }, ""},
+        {"redirect with a code that is no redirect", [] { HttpRedirect("/a", 200); }, ""},
     };
-    for (const auto& c : cases) {
-        TMemoryEngine engine;
-        std::string error;
-        engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
-        EXPECT_EQ(engine.Run(c.App), c.Written) << c.What;
-        EXPECT_FALSE(error.empty()) << c.What;
+    for (const bool autoHeader : {true, false}) {
+        for (const auto& c : cases) {
+            // Without the automatic header only the refused redirects write
+            // nothing at all: the others show the bytes of their own calls.
+            if (!autoHeader && c.Written != "") continue;
+            TMemoryEngine engine;
+            engine.SetAutoHttpHeader(autoHeader);
+            std::string error;
+            engine.SetOnRequestError([&](TObject*, const std::exception& e) { error = e.what(); });
+            EXPECT_EQ(engine.Run(c.App), autoHeader ? c.Written : "") << c.What;
+            EXPECT_FALSE(error.empty()) << c.What;
+        }
     }
 }
 
