@@ -158,9 +158,13 @@ void TFastCgiEngine::ServeOne(void* Request) {
         // on. The request ends here; the process serves on.
         Log("Unhandled exception of an unknown type");
         try {
+            // As for the library's own exceptions: the client learns that
+            // the request failed, and the thread's next request starts clean.
+            if (!CurrentRequestContext().OutputStarted) AnswerInternalError();
             ExitRequest();
         } catch (...) {
         }
+        CurrentRequestContext().RequestNumber = 0;
     }
     response.Finish();
     ctx.OutStream.reset();

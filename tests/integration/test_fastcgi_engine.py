@@ -106,8 +106,10 @@ class FailuresAndStatus(unittest.TestCase):
     def test_a_request_that_throws_leaves_the_process_serving(self):
         for kind in ("std", "other"):
             with self.subTest(kind=kind):
-                status, _ = self.site.get("echo=t&throw=" + kind)
-                self.assertNotEqual(status, 200)
+                status, body = self.site.get("echo=t&throw=" + kind)
+                # The program's own 500 page, which tells nothing of the failure.
+                self.assertEqual(status, 500, body)
+                self.assertIn(b"The request could not be answered.", body)
                 status, body = self.site.get("echo=after-" + kind)
                 self.assertEqual(status, 200, body)
                 self.assertEqual(fields(body)["pid"], str(self.site.program.pid))
