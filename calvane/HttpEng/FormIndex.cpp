@@ -1,6 +1,9 @@
 #include "FormIndex.h"
 
 #include <cstring>
+#include <ctime>
+#include <sys/random.h>
+#include <unistd.h>
 
 #include "FormPairs.h"
 #include "UrlCodec.h"
@@ -11,11 +14,22 @@ namespace {
 constexpr size_t kFirstSlots = 64;
 constexpr size_t kBlockSize = 16384;
 
+// A random value of this process that every hash starts from: a client
+// cannot prepare one set of names that collides in every program and so
+// turns the table into a list.
+uint64_t ProcessSeed() {
+    uint64_t s = 0;
+    if (getrandom(&s, sizeof s, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof s))
+        s = static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(time(nullptr));
+    return s;
+}
+
 // Names are short: eight bytes are mixed at a time, then the rest.
 // The low 32 bits both place a name and tag its slot, so they must mix all
 // of it.
 size_t HashName(const char* Name, size_t Length) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ Length;
+    static const uint64_t seed = ProcessSeed();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ seed ^ Length;
     for (; Length >= 8; Name += 8, Length -= 8) {
         uint64_t word;
         std::memcpy(&word, Name, 8);
