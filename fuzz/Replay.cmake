@@ -15,7 +15,8 @@ if(CALVANE_FDP_CANDIDATES)
   configure_file(${fdp} ${CALVANE_FDP_DIR}/fuzzer/FuzzedDataProvider.h COPYONLY)
 endif()
 
-foreach(name url profile template formfile scramble multipart response)
+include(${CALVANE_FUZZ_DIR}/Targets.cmake)
+foreach(name IN LISTS CALVANE_FUZZ_TARGETS)
   if(name STREQUAL "template" AND NOT CALVANE_FDP_CANDIDATES)
     message(WARNING "clang's fuzzer/FuzzedDataProvider.h not found (install clang): "
                     "the template corpus is not replayed")

@@ -11,7 +11,8 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${1:-240}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(url profile template formfile scramble multipart)
+# Every target has its seed corpus in fuzz/corpus/<target>/.
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=($(ls fuzz/corpus))
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link" \
