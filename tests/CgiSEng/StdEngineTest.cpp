@@ -2,6 +2,8 @@
 // request events, with the thread's streams pointed at in-memory files.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdlib>
 
 #include <calvane/calvane.h>
@@ -237,7 +239,9 @@ TEST(StdEngineRequest, EngineFromAFormFileRaisesNoFirstRequestEvent) {
     EXPECT_EQ(e.CGIMode(), NormalMode);
 }
 
-TEST(StdEngineRequest, BinaryInputAndOutput) {
+// Outside a request, on a thread that has served none: the header state of
+// an earlier request on the same thread would still hold.
+void BinaryInputAndOutput() {
     MemoryStreams streams(std::string("ab\0cd", 5));
     TCGIStdEngine e(nullptr);
     SetCurrentHttpEngine(&e);
@@ -251,6 +255,8 @@ TEST(StdEngineRequest, BinaryInputAndOutput) {
     e.PutHttpHeader("X-After", "1");  // the header was completed by the bytes: left out
     EXPECT_EQ(streams.Output(), std::string("HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n\x01\x00\x02", 46));
 }
+
+TEST(StdEngineRequest, BinaryInputAndOutput) { std::thread(BinaryInputAndOutput).join(); }
 
 TEST(StdEngineRequest, OutputWithoutStreamsIsDropped) {
     TCGIStdEngine e(nullptr);
