@@ -30,13 +30,31 @@ std::string CgiVariableKey(const std::string& Name) {
     return key;
 }
 
+namespace {
+
+// Whether Line is "<Key>=..." with its name upper-cased as AnsiUpperCase
+// does. Variable names are ASCII in practice and are compared in place: a
+// program that reads every variable of a request (a FastCGI process does
+// so for every request) would otherwise copy every line it passes.
+bool VariableLineMatches(const std::string& Line, const std::string& Key) {
+    const size_t n = Key.size();
+    if (Line.size() <= n || Line[n] != '=') return false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(Line[i]);
+        // Beyond ASCII, upper-casing may depend on the neighbouring bytes.
+        if (c >= 0x80) return AnsiUpperCase(Line.substr(0, n + 1)) == Key + "=";
+        if (AnsiUpperChar(c) != static_cast<unsigned char>(Key[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string RequestVariableValue(const TStringList& Variables, const std::string& Key) {
-    const std::string prefix = Key + "=";
+    // The "=" is part of the match, so HTTP never matches HTTP_COOKIE=...
     for (int i = 0; i < Variables.Count(); ++i) {
         const std::string& line = Variables[i];
-        // The "=" is part of the match, so HTTP never matches HTTP_COOKIE=...
-        if (line.size() >= prefix.size() && AnsiUpperCase(line.substr(0, prefix.size())) == prefix)
-            return line.substr(prefix.size());
+        if (VariableLineMatches(line, Key)) return line.substr(Key.size() + 1);
     }
     return std::string();
 }

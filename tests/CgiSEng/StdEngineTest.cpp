@@ -8,6 +8,7 @@
 
 #include <calvane/calvane.h>
 
+#include "Utf8Scope.h"
 #include "ChildProcess.h"
 
 using namespace calvane;
@@ -25,6 +26,27 @@ TEST(CgiVariableKey, GenericNamesBecomeEnvironmentNames) {
         {"EXECUTABLE  PATH", "EXECUTABLE__PATH"}, {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CgiVariableKey(c.Name), c.Key) << c.Name;
+}
+
+// A request's variables as lines "NAME=value": the name matches the key
+// upper-cased, the "=" included, and the first matching line wins.
+TEST(RequestVariableValue, MatchesNamesUpperCasedAndWholeOnly) {
+    TStringList vars;
+    for (const char* line : {"HTTP_COOKIE=a=b", "query_string=x&y", "EMPTY=", "REMOTE_ADDR=1", "Remote_Addr=2",
+                             "N\xe9" "E=latin", "N\xc3\xa9" "E=utf"})
+        vars.Add(line);
+    const struct {
+        const char* Key;
+        const char* Ansi;
+        const char* Utf8;
+    } cases[] = {
+        {"HTTP_COOKIE", "a=b", "a=b"}, {"HTTP", "", ""},        {"QUERY_STRING", "x&y", "x&y"},
+        {"EMPTY", "", ""},             {"REMOTE_ADDR", "1", "1"}, {"MISSING", "", ""},
+        {"N\xc9" "E", "latin", ""},      {"N\xc3\x89" "E", "", "utf"}, {"", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RequestVariableValue(vars, c.Key), c.Ansi) << c.Key;
+    calvane_test::TUtf8Scope utf8;
+    for (const auto& c : cases) EXPECT_EQ(RequestVariableValue(vars, c.Key), c.Utf8) << c.Key;
 }
 
 // Sets environment variables for one test and restores them afterwards.
