@@ -4,6 +4,7 @@
 #include <calvane/HttpEng/HtmlHelpers.h>
 #include <calvane/HttpEng/RequestApi.h>
 
+#include "PageText.h"
 #include "VariableName.h"
 
 namespace calvane {
@@ -34,52 +35,84 @@ void THttpInput::SetName(const std::string& NewName) {
     FollowComponentName(FVariableName, FPreviousName, NewName, Designing());
 }
 
+namespace {
+
+bool IsBlank(std::string_view Line) {
+    for (char c : Line)
+        if (static_cast<unsigned char>(c) > 32) return false;
+    return true;
+}
+
+// The lines of a form value as FormMultiLineVariable gives them: split at
+// CR, CR LF, and trailing blank lines dropped while more than one is left.
+void SplitFormLines(std::string_view Value, std::vector<std::string_view>& Lines) {
+    size_t cursor = 0;
+    for (;;) {
+        const size_t cr = Value.find('\r', cursor);
+        if (cr == std::string_view::npos) break;
+        Lines.push_back(Value.substr(cursor, cr - cursor));
+        cursor = cr + 1;
+        if (cursor < Value.size() && Value[cursor] == '\n') ++cursor;
+    }
+    if (cursor < Value.size()) Lines.push_back(Value.substr(cursor));
+    while (Lines.size() > 1 && IsBlank(Lines.back())) Lines.pop_back();
+}
+
+}  // namespace
+
 // The lines the field shows, without trailing empty or absent lines, so a
-// variable that was not submitted gives none.
-std::unique_ptr<TStringList> THttpInput::Values() {
-    auto lines = std::make_unique<TStringList>();
+// variable that was not submitted gives none. Submitted lines are views
+// into Submitted, escaped when written (the sentinel holds none of the
+// escaped characters, so it is recognised before escaping as after).
+void THttpInput::Values(std::string& Submitted, std::vector<std::string_view>& Lines) const {
     if (FAutoRemember) {
-        std::unique_ptr<TStringList> submitted = FormMultiLineVariable(FVariableName);
-        for (int i = 0; i < submitted->Count(); ++i) lines->Add(EncodeSpecChar((*submitted)[i]));
+        static const std::string notAvailable = NotAvailable;
+        Submitted = FormVar(FVariableName, notAvailable);
+        SplitFormLines(Submitted, Lines);
     } else if (FDefaultTextArea.Count() > 0) {
-        lines->Assign(FDefaultTextArea);
+        for (int i = 0; i < FDefaultTextArea.Count(); ++i) Lines.push_back(FDefaultTextArea[i]);
     } else if (!FDefaultText.empty()) {
-        lines->Add(FDefaultText);
+        Lines.push_back(FDefaultText);
     }
-    // The sentinel holds none of the escaped characters, so it is still
-    // recognised after escaping.
-    while (lines->Count() > 0) {
-        const std::string& last = (*lines)[lines->Count() - 1];
-        if (!last.empty() && last != NotAvailable) break;
-        lines->Delete(lines->Count() - 1);
-    }
-    return lines;
+    while (!Lines.empty() && (Lines.back().empty() || Lines.back() == NotAvailable)) Lines.pop_back();
 }
 
-void THttpInput::PutTextAreaTag() {
-    std::string tag = "<TEXTAREA NAME=\"" + FVariableName + "\" ROWS=" + IntToStr(FRows);
-    if (FCols > 0) tag += " COLS=" + IntToStr(FCols);
-    calvane::Put(tag);
+// A line as the field shows it: a submitted one escaped.
+std::string_view THttpInput::Shown(std::string_view Line, std::string& Escaped) const {
+    if (!FAutoRemember) return Line;
+    Escaped = EncodeSpecChar(std::string(Line));
+    return Escaped;
 }
 
-void THttpInput::PutInputTag(const TStringList& Lines) {
+void THttpInput::PutTextAreaTag(TPageText& Page) const {
+    Page.Put({"<TEXTAREA NAME=\"", FVariableName, "\" ROWS=", TDecimal(FRows)});
+    if (FCols > 0) Page.Append({" COLS=", TDecimal(FCols)});
+}
+
+void THttpInput::PutInputTag(TPageText& Page, const std::vector<std::string_view>& Lines) const {
     static const char* const types[] = {" TYPE=\"HIDDEN\"", " TYPE=\"PASSWORD\"", " TYPE=\"TEXT\""};
-    std::string tag = "<INPUT NAME=\"" + FVariableName + "\"" + types[FInputType];
-    if (Lines.Count() > 0) tag += " VALUE=\"" + Lines[0] + "\"";
-    if (FCols > 0) tag += " SIZE=" + IntToStr(FCols);
-    if (FMaxLength > 0) tag += " MAXLENGTH=" + IntToStr(FMaxLength);
-    calvane::Put(tag);
+    Page.Put({"<INPUT NAME=\"", FVariableName, "\"", types[FInputType]});
+    std::string escaped;
+    if (!Lines.empty()) Page.Append({" VALUE=\"", Shown(Lines[0], escaped), "\""});
+    if (FCols > 0) Page.Append({" SIZE=", TDecimal(FCols)});
+    if (FMaxLength > 0) Page.Append({" MAXLENGTH=", TDecimal(FMaxLength)});
 }
 
 void THttpInput::Put() {
-    const std::unique_ptr<TStringList> lines = Values();
+    std::string submitted;
+    std::vector<std::string_view> lines;
+    Values(submitted, lines);
+    TPageText page;
     const bool area = FRows > 1;
-    if (area) PutTextAreaTag();
-    else PutInputTag(*lines);
-    calvane::Put(FDisabled ? " DISABLED>" : ">");
-    if (!area) return;
-    for (int i = 0; i < lines->Count(); ++i) PutLine((*lines)[i]);
-    calvane::Put("</TEXTAREA>");
+    if (area) PutTextAreaTag(page);
+    else PutInputTag(page, lines);
+    page.Put({FDisabled ? " DISABLED>" : ">"});
+    if (area) {
+        std::string escaped;
+        for (std::string_view line : lines) page.PutLine({Shown(line, escaped)});
+        page.Put({"</TEXTAREA>"});
+    }
+    page.Flush();
 }
 
 void THttpInput::PutAs(const std::string& AVariableName) {

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <calvane/Framework/Framework.h>
 
 namespace calvane {
+
+class TPageText;
 
 enum TInputType { iHidden, iPassword, iText };
 
@@ -56,9 +60,10 @@ public:
     std::unique_ptr<TStringList> GetStringListAs(const std::string& AVariableName);
 
 private:
-    std::unique_ptr<TStringList> Values();
-    void PutTextAreaTag();
-    void PutInputTag(const TStringList& Lines);
+    void Values(std::string& Submitted, std::vector<std::string_view>& Lines) const;
+    std::string_view Shown(std::string_view Line, std::string& Escaped) const;
+    void PutTextAreaTag(TPageText& Page) const;
+    void PutInputTag(TPageText& Page, const std::vector<std::string_view>& Lines) const;
 
     bool FAutoRemember = false;
     TInputType FInputType = iText;

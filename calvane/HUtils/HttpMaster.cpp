@@ -2,6 +2,8 @@
 
 #include <calvane/HttpEng/RequestApi.h>
 
+#include "PageText.h"
+
 namespace calvane {
 
 const TClassInfo& TBodyColors::StaticClassInfo() {
@@ -37,34 +39,43 @@ const TClassInfo& THttpMaster::StaticClassInfo() {
 
 THttpMaster::THttpMaster(TComponent* AOwner) : TComponent(AOwner) {}
 
+// The frame goes out in three Puts, one before each event and one after.
 void THttpMaster::Put() {
-    PutLine("<HTML>");
-    PutLine(FHeadOptions.empty() ? std::string("<HEAD>") : "<HEAD " + FHeadOptions + ">");
-    if (FRefreshInterval > 0) PutRefresh();
-    PutLine("<TITLE>" + FTitle + "</TITLE>");
-    if (FOnHtmlHead) FOnHtmlHead();
-    PutLine("</HEAD>");
-    PutLine(BodyTag());
-    if (FOnHtmlBody) FOnHtmlBody();
-    PutLine("</BODY>");
-    PutLine("</HTML>");
-    if (!FAddress.empty()) PutLine("<ADDRESS>" + FAddress + "</ADDRESS>");
+    TPageText page;
+    page.PutLine({"<HTML>"});
+    if (FHeadOptions.empty()) page.PutLine({"<HEAD>"});
+    else page.PutLine({"<HEAD ", FHeadOptions, ">"});
+    if (FRefreshInterval > 0) PutRefresh(page);
+    page.PutLine({"<TITLE>", FTitle, "</TITLE>"});
+    if (FOnHtmlHead) {
+        page.Flush();
+        FOnHtmlHead();
+    }
+    page.PutLine({"</HEAD>"});
+    PutBodyTag(page);
+    if (FOnHtmlBody) {
+        page.Flush();
+        FOnHtmlBody();
+    }
+    page.PutLine({"</BODY>"});
+    page.PutLine({"</HTML>"});
+    if (!FAddress.empty()) page.PutLine({"<ADDRESS>", FAddress, "</ADDRESS>"});
+    page.Flush();
 }
 
 // The refresh reloads the same program with the same query string. The
 // query string is whatever the client sent, so it is escaped: unescaped, a
 // crafted link would close the attribute and inject markup.
-void THttpMaster::PutRefresh() {
-    calvane::Put("<META HTTP-EQUIV=\"Refresh\" CONTENT=\"" + IntToStr(FRefreshInterval) + "; URL=" +
-                 ExecutablePath());
+void THttpMaster::PutRefresh(TPageText& Page) {
+    Page.Put({"<META HTTP-EQUIV=\"Refresh\" CONTENT=\"", TDecimal(FRefreshInterval), "; URL=", ExecutablePath()});
     const std::string query = QueryString();
-    if (!query.empty()) calvane::Put("?" + EncodeSpecChar(query));
-    PutLine("\">");
+    if (!query.empty()) Page.Put({"?", EncodeSpecChar(query)});
+    Page.PutLine({"\">"});
 }
 
-std::string THttpMaster::BodyTag() const {
-    std::string tag = "<BODY";
-    if (!FBackground.empty()) tag += " BACKGROUND=\"" + FBackground + "\"";
+void THttpMaster::PutBodyTag(TPageText& Page) const {
+    Page.Put({"<BODY"});
+    if (!FBackground.empty()) Page.Append({" BACKGROUND=\"", FBackground, "\""});
     const struct {
         const char* Attribute;
         TColor Value;
@@ -74,9 +85,9 @@ std::string THttpMaster::BodyTag() const {
                   {" VLINK=", FColors.VisitedLink()},
                   {" ALINK=", FColors.ActiveLink()}};
     for (const auto& c : colors)
-        if (c.Value != clNone) tag += c.Attribute + WWWColor(c.Value);
-    if (!FBodyOptions.empty()) tag += " " + FBodyOptions;
-    return tag + ">";
+        if (c.Value != clNone) Page.Append({c.Attribute, WWWColor(c.Value)});
+    if (!FBodyOptions.empty()) Page.Append({" ", FBodyOptions});
+    Page.Append({">\r\n"});
 }
 
 }  // namespace calvane

@@ -12,6 +12,8 @@
 
 namespace calvane {
 
+class TPageText;
+
 // The colours of the BODY tag; clNone leaves an attribute out.
 class TBodyColors : public TPersistent {
     CALVANE_CLASS_INFO()
@@ -73,8 +75,8 @@ public:
     void Put();
 
 private:
-    void PutRefresh();
-    std::string BodyTag() const;
+    void PutRefresh(TPageText& Page);
+    void PutBodyTag(TPageText& Page) const;
 
     TBodyColors FColors;
     std::string FAddress;

@@ -4,6 +4,7 @@
 #include <calvane/HttpEng/RequestApi.h>
 #include <calvane/HttpEng/UrlCodec.h>
 
+#include "PageText.h"
 #include "VariableName.h"
 
 namespace calvane {
@@ -39,53 +40,93 @@ void THttpSelect::SetName(const std::string& NewName) {
 }
 
 void THttpSelect::StartSelect() {
-    // A list left behind by an exception in an earlier list goes here.
-    FRemembered.reset();
-    if (FAutoRemember) FRemembered = SplitString(FormVar(FVariableName, ""));
-    std::string tag = "<SELECT NAME=\"" + FVariableName + "\"";
-    if (FMultipleChoice) tag += " MULTIPLE";
-    if (FNumberShown > 0) tag += " SIZE=" + IntToStr(FNumberShown);
-    if (FWidth > 0) tag += " WIDTH=" + IntToStr(FWidth);
-    if (FHeight > 0) tag += " HEIGHT=" + IntToStr(FHeight);
-    if (FWidth > 0 || FHeight > 0) tag += FUnits == uChar ? " UNITS=EN" : " UNITS=PIXEL";
-    calvane::Put(tag);
-    PutLine(">");
+    TPageText page;
+    StartSelect(page);
+    page.Flush();
 }
 
-void THttpSelect::PutOption(const std::string& Value) { PutOptionText(Value, false); }
+void THttpSelect::StartSelect(TPageText& Page) {
+    // A list left behind by an exception in an earlier list goes here.
+    FRemembered.reset();
+    if (FAutoRemember) {
+        // Nothing submitted remembers nothing, as an empty list would.
+        const std::string submitted = FormVar(FVariableName, std::string());
+        if (!submitted.empty()) FRemembered = SplitString(submitted);
+    }
+    Page.Put({"<SELECT NAME=\"", FVariableName, "\""});
+    if (FMultipleChoice) Page.Append({" MULTIPLE"});
+    if (FNumberShown > 0) Page.Append({" SIZE=", TDecimal(FNumberShown)});
+    if (FWidth > 0) Page.Append({" WIDTH=", TDecimal(FWidth)});
+    if (FHeight > 0) Page.Append({" HEIGHT=", TDecimal(FHeight)});
+    if (FWidth > 0 || FHeight > 0) Page.Append({FUnits == uChar ? " UNITS=EN" : " UNITS=PIXEL"});
+    Page.PutLine({">"});
+}
 
-void THttpSelect::PutDataOption(const std::string& Value) { PutOptionText(Value, true); }
+void THttpSelect::PutOption(const std::string& Value) {
+    TPageText page;
+    PutOptionText(page, Value, false);
+    page.Flush();
+}
 
-void THttpSelect::PutOptionText(const std::string& Value, bool Escape) {
-    calvane::Put("<OPTION VALUE=\"" + (Escape ? EncodeSpecChar(Value) : Value) + "\"");
-    std::string shown = Value;
+void THttpSelect::PutDataOption(const std::string& Value) {
+    TPageText page;
+    PutOptionText(page, Value, true);
+    page.Flush();
+}
+
+void THttpSelect::PutOptionText(TPageText& Page, const std::string& Value, bool Escape) {
+    std::string escaped;
+    if (Escape) escaped = EncodeSpecChar(Value);
+    const std::string& value = Escape ? escaped : Value;
+    Page.Put({"<OPTION VALUE=\"", value, "\""});
     bool selected = false;
     bool disabled = false;
-    std::string error;
     // Remembered values compare exactly; Selection decides, case-insensitively,
     // only when nothing was remembered.
     if (FAutoRemember && FRemembered) selected = FRemembered->IndexOf(Value) >= 0;
-    if (!FAutoRemember || !FRemembered || FRemembered->Count() == 0)
-        selected = AnsiUpperCase(Value) == AnsiUpperCase(FSelection);
-    if (FOnCustomiseOption) FOnCustomiseOption(shown, selected, disabled, error);
-    if (Escape && shown == Value) shown = EncodeSpecChar(Value);
-    std::string tail;
-    if (selected) tail += " SELECTED";
-    if (disabled) tail += " DISABLED";
-    if (!error.empty()) tail += " ERROR=\"" + error + "\"";
-    if (!tail.empty()) calvane::Put(tail);
-    PutLine(">" + shown + "</OPTION>");
+    if (!FAutoRemember || !FRemembered || FRemembered->Count() == 0) selected = AnsiSameText(Value, FSelection);
+    if (FOnCustomiseOption) {
+        // The handler is application code and may write itself.
+        std::string shown = Value;
+        std::string error;
+        Page.Flush();
+        FOnCustomiseOption(shown, selected, disabled, error);
+        if (Escape && shown == Value) shown = escaped;
+        PutOptionTail(Page, shown, selected, disabled, error);
+    } else {
+        PutOptionTail(Page, value, selected, false, std::string());
+    }
+}
+
+// The marks and the shown text after an option's value. The marks are one
+// Put in their own right, the text the next.
+void THttpSelect::PutOptionTail(TPageText& Page, const std::string& Shown, bool Selected, bool Disabled,
+                                const std::string& Error) {
+    if (Selected || Disabled || !Error.empty()) {
+        Page.Put({Selected ? " SELECTED" : ""});
+        if (Disabled) Page.Append({" DISABLED"});
+        if (!Error.empty()) Page.Append({" ERROR=\"", Error, "\""});
+    }
+    Page.PutLine({">", Shown, "</OPTION>"});
 }
 
 void THttpSelect::EndSelect() {
-    PutLine("</SELECT>");
+    TPageText page;
+    EndSelect(page);
+    page.Flush();
+}
+
+void THttpSelect::EndSelect(TPageText& Page) {
+    Page.PutLine({"</SELECT>"});
     FRemembered.reset();
 }
 
 void THttpSelect::Put() {
-    StartSelect();
-    for (int i = 0; i < FItems.Count(); ++i) PutOption(FItems[i]);
-    EndSelect();
+    TPageText page;
+    StartSelect(page);
+    for (int i = 0; i < FItems.Count(); ++i) PutOptionText(page, FItems[i], false);
+    EndSelect(page);
+    page.Flush();
 }
 
 void THttpSelect::PutAs(const std::string& AVariableName) {

@@ -11,6 +11,8 @@
 
 namespace calvane {
 
+class TPageText;
+
 enum TUnits { uPixel, uChar };
 
 // Called for every option: ShowedText starts as the option's value; the
@@ -76,7 +78,11 @@ public:
     std::unique_ptr<TStringList> GetStringListAs(const std::string& AVariableName);
 
 private:
-    void PutOptionText(const std::string& Value, bool Escape);
+    void StartSelect(TPageText& Page);
+    void PutOptionText(TPageText& Page, const std::string& Value, bool Escape);
+    static void PutOptionTail(TPageText& Page, const std::string& Shown, bool Selected, bool Disabled,
+                              const std::string& Error);
+    void EndSelect(TPageText& Page);
     bool FAutoRemember = false;
     // The submitted values, present only between StartSelect and EndSelect.
     std::unique_ptr<TStringList> FRemembered;

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <calvane/HttpEng/Engine.h>
 #include <calvane/HttpEng/HtmlHelpers.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
 #include <calvane/HttpEng/RequestApi.h>
+
+#include "PageText.h"
 
 namespace calvane {
 
@@ -43,29 +46,56 @@ const TClassInfo& THttpFileFilter::StaticClassInfo() {
 
 // ---- the tag scanner ---------------------------------------------------------
 
+namespace {
+
+// The sentinel as a default, made once rather than per lookup.
+const std::string& NotAvailableText() {
+    static const std::string text = NotAvailable;
+    return text;
+}
+
+// [First, Last) without the bytes Trim removes at either end.
+std::string_view TrimmedView(const char* First, const char* Last) {
+    while (First < Last && static_cast<unsigned char>(*First) <= 32) ++First;
+    while (Last > First && static_cast<unsigned char>(Last[-1]) <= 32) --Last;
+    return std::string_view(First, static_cast<size_t>(Last - First));
+}
+
+}  // namespace
+
 void THttpTextFilterComponent::PutString(const std::string& S) {
     if (!FOnHttpEntry) {
         calvane::Put(S);
         return;
     }
+    TPageText page(S.size());
+    PutText(S, page);
+    page.Flush();
+}
+
+void THttpTextFilterComponent::PutText(std::string_view Text, TPageText& Page) {
+    if (!FOnHttpEntry) {
+        Page.Put({Text});
+        return;
+    }
     size_t pos = 0;
     for (;;) {
-        const size_t open = S.find('%', pos);
-        if (open == std::string::npos) break;
-        if (open > pos) calvane::Put(S.substr(pos, open - pos));
-        const size_t close = S.find('%', open + 1);
+        const size_t open = Text.find('%', pos);
+        if (open == std::string_view::npos) break;
+        if (open > pos) Page.Put({Text.substr(pos, open - pos)});
+        const size_t close = Text.find('%', open + 1);
         // The blank is looked for only up to the closing sign: searching the
         // whole rest would make a long text of tags quadratic.
-        if (close == std::string::npos || std::memchr(S.data() + open, ' ', close - open) != nullptr) {
+        if (close == std::string_view::npos || Text.substr(open, close - open).find(' ') != std::string_view::npos) {
             // Not a tag; the sign that would have closed it may open the next.
-            calvane::Put("%");
+            Page.Put({"%"});
             pos = open + 1;
             continue;
         }
-        PutEntry(Trim(S.substr(open + 1, close - open - 1)));
+        PutEntry(std::string(TrimmedView(Text.data() + open + 1, Text.data() + close)), Page);
         pos = close + 1;
     }
-    if (pos < S.size()) calvane::Put(S.substr(pos));
+    if (pos < Text.size()) Page.Put({Text.substr(pos)});
 }
 
 namespace {
@@ -75,11 +105,11 @@ namespace {
 // is 86399, never the next day's 0). A microsecond is added before
 // truncating: a date-time holds a time of day only to about 1e-6 s, so an
 // exact second may be stored a hair below itself.
-std::string RandomHiddenInput() {
+void PutRandomHiddenInput(TPageText& Page) {
     const TDateTime now = Now();
     const double secondsOfDay = (now - std::floor(now)) * 86400.0 + 1e-6;
     const int seconds = std::min(static_cast<int>(secondsOfDay), 86399);
-    return "<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"" + IntToStr(seconds) + "\">";
+    Page.Put({"<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"", TDecimal(seconds), "\">"});
 }
 
 }  // namespace
@@ -87,31 +117,42 @@ std::string RandomHiddenInput() {
 // The first source that has a value wins: the application's handler, a
 // server variable, the hidden-input entry, a form variable, TIME and DATE.
 // Server and form variables come from the client and are escaped; the
-// handler's output and the built-in entries are written as they are.
-void THttpTextFilterComponent::PutEntry(const std::string& EntryName) {
+// handler's output and the built-in entries are written as they are. The
+// gathered text goes out before the handler runs, which writes itself.
+void THttpTextFilterComponent::PutEntry(const std::string& EntryName, TPageText& Page) {
+    Page.Flush();
     bool handled = true;
     FOnHttpEntry(EntryName, handled);
     if (handled) return;
     const std::string server = ServerVar(EntryName);
     if (!server.empty() && server != NotAvailable) {
-        calvane::Put(EncodeSpecChar(server));
+        Page.Put({EncodeSpecChar(server)});
         return;
     }
-    const std::string form = FormVar(EntryName, NotAvailable);
-    if (EntryName == "RANDOM_HIDDEN_INPUT")
-        calvane::Put(RandomHiddenInput());
-    else if (form != NotAvailable)
-        calvane::Put(EncodeSpecChar(form));
+    if (EntryName == "RANDOM_HIDDEN_INPUT") {
+        PutRandomHiddenInput(Page);
+        return;
+    }
+    const std::string form = FormVar(EntryName, NotAvailableText());
+    if (form != NotAvailable)
+        Page.Put({EncodeSpecChar(form)});
     else if (EntryName == "TIME")
-        calvane::Put(TimeToStr(Now()));
+        Page.Put({TimeToStr(Now())});
     else if (EntryName == "DATE")
-        calvane::Put(DateToStr(Now()));
+        Page.Put({DateToStr(Now())});
 }
 
 // ---- memo filter -------------------------------------------------------------
 
 void THttpMemoFilter::Put() {
-    for (int i = 0; i < FText.Count(); ++i) PutString(FText[i] + "\r\n");
+    TPageText page;
+    for (int i = 0; i < FText.Count(); ++i) {
+        // The line break holds no sign, so scanning it apart from its line
+        // finds the same tags.
+        PutText(FText[i], page);
+        page.Append({"\r\n"});
+    }
+    page.Flush();
 }
 
 // ---- file filter -------------------------------------------------------------
@@ -180,10 +221,14 @@ void THttpFileFilter::Put() {
     } catch (const std::exception&) {
         throw Exception(Name() + " : open error " + path);
     }
+    // One buffer for every piece, and the page gathered across pieces.
     char chunk[ChunkSize];
+    std::string piece;
+    piece.reserve(2 * ChunkSize);
+    TPageText page(4 * ChunkSize);
     bool full = true;
     while (full) {
-        std::string piece;
+        piece.clear();
         bool more = true;
         while (more) {
             const int32_t n = ReadChunk(*file, chunk);
@@ -191,8 +236,9 @@ void THttpFileFilter::Put() {
             full = n == ChunkSize;
             more = full && std::memchr(chunk + ChunkSize - TagWindow, '%', TagWindow) != nullptr;
         }
-        PutString(piece);
+        PutText(piece, page);
     }
+    page.Flush();
 }
 
 }  // namespace calvane

@@ -6,10 +6,13 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <calvane/Framework/Framework.h>
 
 namespace calvane {
+
+class TPageText;
 
 // Asked for every entry tag. The handler writes the replacement itself and
 // leaves Handled true; setting it false lets the filter fill in a server or
@@ -33,8 +36,13 @@ public:
     // with an empty name.
     void PutString(const std::string& S);
 
+protected:
+    // PutString's scan, gathering into Page (a file filter gathers its
+    // pieces into one page).
+    void PutText(std::string_view Text, TPageText& Page);
+
 private:
-    void PutEntry(const std::string& EntryName);
+    void PutEntry(const std::string& EntryName, TPageText& Page);
     THttpEntryEvent FOnHttpEntry;
 };
 

@@ -1,0 +1,43 @@
+#include "PageText.h"
+
+#include <calvane/HttpEng/RequestApi.h>
+
+namespace calvane {
+
+TPageText::~TPageText() {
+    if (FText.empty()) return;
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
+
+void TPageText::Put(std::initializer_list<std::string_view> Parts) {
+    for (std::string_view p : Parts)
+        if (!p.empty()) {
+            if (p[0] == '<' && !FText.empty() && FText[0] != '<') Flush();
+            break;
+        }
+    Append(Parts);
+}
+
+void TPageText::PutLine(std::initializer_list<std::string_view> Parts) {
+    Put(Parts);
+    FText.append("\r\n", 2);
+}
+
+void TPageText::Append(std::initializer_list<std::string_view> Parts) {
+    for (std::string_view p : Parts) FText.append(p.data(), p.size());
+}
+
+void TPageText::Flush() {
+    if (FText.empty()) return;
+    // Emptied also when the write fails: the text must not be sent again.
+    struct TEmptied {
+        std::string& Text;
+        ~TEmptied() { Text.clear(); }
+    } emptied{FText};
+    calvane::Put(FText);
+}
+
+}  // namespace calvane
