@@ -13,9 +13,16 @@ std::string WWWColor(TColor Color) {
     // in the high byte (0x8000000F gives 0x0E8001).
     const int64_t c = Color;
     const int64_t v = (c & 255) * 65536 + c / 65536 + (c & 65280);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "\"#%06X\"", static_cast<unsigned>(static_cast<uint32_t>(v)));
-    return buf;
+    // Upper-case hexadecimal of the low 32 bits, at least six digits.
+    static const char kHex[] = "0123456789ABCDEF";
+    char buf[11];
+    char* p = buf + sizeof buf;
+    *--p = '"';
+    uint32_t x = static_cast<uint32_t>(v);
+    for (int digits = 0; digits < 6 || x != 0; ++digits, x >>= 4) *--p = kHex[x & 15];
+    *--p = '#';
+    *--p = '"';
+    return std::string(p, static_cast<size_t>(buf + sizeof buf - p));
 }
 
 std::string HttpDate(TDateTime D) {
