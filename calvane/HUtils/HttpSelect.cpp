@@ -78,24 +78,25 @@ void THttpSelect::PutOptionText(TPageText& Page, const std::string& Value, bool 
     std::string escaped;
     if (Escape) escaped = EncodeSpecChar(Value);
     const std::string& value = Escape ? escaped : Value;
-    Page.Put({"<OPTION VALUE=\"", value, "\""});
     bool selected = false;
     bool disabled = false;
     // Remembered values compare exactly; Selection decides, case-insensitively,
     // only when nothing was remembered.
     if (FAutoRemember && FRemembered) selected = FRemembered->IndexOf(Value) >= 0;
     if (!FAutoRemember || !FRemembered || FRemembered->Count() == 0) selected = AnsiSameText(Value, FSelection);
-    if (FOnCustomiseOption) {
-        // The handler is application code and may write itself.
-        std::string shown = Value;
-        std::string error;
-        Page.Flush();
-        FOnCustomiseOption(shown, selected, disabled, error);
-        if (Escape && shown == Value) shown = escaped;
-        PutOptionTail(Page, shown, selected, disabled, error);
-    } else {
-        PutOptionTail(Page, value, selected, false, std::string());
+    if (!FOnCustomiseOption) {
+        Page.Put({"<OPTION VALUE=\"", value, selected ? "\" SELECTED>" : "\">", value, "</OPTION>\r\n"});
+        return;
     }
+    // The handler is application code and may write itself: what comes
+    // before it goes out first.
+    Page.Put({"<OPTION VALUE=\"", value, "\""});
+    std::string shown = Value;
+    std::string error;
+    Page.Flush();
+    FOnCustomiseOption(shown, selected, disabled, error);
+    if (Escape && shown == Value) shown = escaped;
+    PutOptionTail(Page, shown, selected, disabled, error);
 }
 
 // The marks and the shown text after an option's value. The marks are one

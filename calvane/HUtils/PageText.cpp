@@ -12,7 +12,17 @@ TPageText::~TPageText() {
     }
 }
 
+namespace {
+
+// Gathered text goes out once it reaches this size (between two pieces, so
+// that no piece is cut), so that a long template without entries is not
+// held whole in memory.
+constexpr size_t kFlushSize = 16384;
+
+}  // namespace
+
 void TPageText::Put(std::initializer_list<std::string_view> Parts) {
+    if (FText.size() >= kFlushSize) Flush();
     for (std::string_view p : Parts)
         if (!p.empty()) {
             if (p[0] == '<' && !FText.empty() && FText[0] != '<') Flush();
@@ -27,7 +37,8 @@ void TPageText::PutLine(std::initializer_list<std::string_view> Parts) {
 }
 
 void TPageText::Append(std::initializer_list<std::string_view> Parts) {
-    for (std::string_view p : Parts) FText.append(p.data(), p.size());
+    for (std::string_view p : Parts)
+        if (!p.empty()) FText.append(p.data(), p.size());
 }
 
 void TPageText::Flush() {

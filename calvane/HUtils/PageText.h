@@ -8,7 +8,7 @@
 // with '<', so a piece that starts with '<' is never joined to gathered text
 // that does not (where the header could still be due, it then lands between
 // the two as before). A writer flushes before it calls application code,
-// which may write itself.
+// which may write itself; gathered text also goes out once it reaches 16 KB.
 #pragma once
 
 #include <charconv>

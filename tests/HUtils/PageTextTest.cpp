@@ -86,6 +86,32 @@ TEST(PageText, TextGatheredBeforeAnExceptionIsWritten) {
     EXPECT_EQ(engine.Out, "<P>before");
 }
 
+// A long text is not held whole: it goes out in pieces of about 16 KB, each
+// piece it was given kept in one Put.
+TEST(PageText, LongTextGoesOutOnTheWay) {
+    struct Counting : testing::TMemoryEngine {
+        std::vector<size_t> Sizes;
+        void Put(const std::string& Text) override {
+            TMemoryEngine::Put(Text);
+            Sizes.push_back(Text.size());
+        }
+    } engine;
+    const std::string piece = "<P>" + std::string(97, 'x');
+    {
+        TPageText page;
+        for (int i = 0; i < 1000; ++i) page.Put({piece});
+        page.Flush();
+    }
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += piece;
+    EXPECT_EQ(engine.Out, expected);
+    ASSERT_GT(engine.Sizes.size(), 1u);
+    for (size_t size : engine.Sizes) {
+        EXPECT_LE(size, 16384u + piece.size());
+        EXPECT_EQ(size % piece.size(), 0u);
+    }
+}
+
 TEST(PageText, DecimalsAsIntToStrWritesThem) {
     for (int64_t v : {int64_t(0), int64_t(7), int64_t(-12), int64_t(86399), INT64_MIN, INT64_MAX})
         EXPECT_EQ(std::string(std::string_view(TDecimal(v))), IntToStr(v)) << v;
