@@ -206,6 +206,7 @@ std::string TFormIndex::Joined(int32_t First) const {
 
 std::unique_ptr<TStringList> TFormIndex::Names() const {
     auto list = std::make_unique<TStringList>();
+    list->SetCapacity(static_cast<int>(FPairs.size()));
     // Only direct repeats are dropped; the previous name starts empty, so
     // leading empty names are dropped too.
     std::string_view previous;
