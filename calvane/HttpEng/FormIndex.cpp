@@ -185,6 +185,8 @@ std::string TFormIndex::Values(const std::string& Name, const std::string& Defau
 // first is always kept).
 std::string TFormIndex::Joined(int32_t First) const {
     const auto pair = [this](int32_t I) -> const TPair& { return FPairs[static_cast<size_t>(I)]; };
+    // Most variables have one value: copied as it is.
+    if (pair(First).Next < 0) return std::string(pair(First).Value);
     int32_t last = First;
     size_t length = pair(First).Value.size();
     size_t total = length;
