@@ -15,6 +15,7 @@ namespace calvane {
 namespace {
 constexpr size_t kFirstSlots = 64;
 constexpr size_t kBlockSize = 16384;
+constexpr size_t kBytesPerName = 64;
 
 // A random value of this process that every hash starts from: a client
 // cannot prepare one set of names that collides in every program and so
@@ -61,14 +62,17 @@ size_t HashName(const char* Name, size_t Length) {
 TFormIndex::TFormIndex(const std::string& Data)
     // Not zero-filled: every byte is written before it is read.
     : FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
-    // Sized up front for about one pair per 256 bytes of data, so that for
-    // typical forms the lists and the table grow a few times at most; the
-    // reservation stays a small fraction of the data, whatever it holds.
+    // The lists are reserved for about one pair per 256 bytes of data, so
+    // that they grow a few times at most for typical forms; the reservation
+    // stays a small fraction of the data, whatever it holds. The table,
+    // smaller per entry, is sized once for a name per 64 bytes of data, so
+    // that it grows only for forms of many short fields (its slots take at
+    // most half the data's size).
     const size_t expected = Data.size() / 256;
     FPairs.reserve(expected);
     FNames.reserve(expected);
     size_t slots = kFirstSlots;
-    while (slots < 2 * expected) slots *= 2;
+    while (slots < 2 * (Data.size() / kBytesPerName)) slots *= 2;
     FSlots.assign(slots, TSlot{0, -1});
     std::string key;
     formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
