@@ -95,9 +95,12 @@ void TFormIndex::AddPair(const char* KeyB, const char* KeyE, const char* ValB, c
     const bool repeat = listed == (FPairs.empty() ? std::string_view() : FPairs.back().Listed);
     FPairs.push_back({listed, DecodeValue(ValB, ValE), -1, -1, !(classes & formdata::kAmpersand), repeat});
     // Without an "&" the listed name is the whole key decoded.
-    if (classes & formdata::kAmpersand) formdata::DecodeInto(KeyB, KeyE, Key);
-    else Key.assign(listed.data(), listed.size());
-    formdata::UpperTrimInPlace(Key);
+    if (classes & formdata::kAmpersand) {
+        formdata::DecodeInto(KeyB, KeyE, Key);
+        formdata::UpperTrimInPlace(Key);
+    } else {
+        formdata::AssignLookupName(listed.data(), listed.data() + listed.size(), Key);
+    }
     Link(Key, static_cast<int32_t>(FPairs.size() - 1));
 }
 

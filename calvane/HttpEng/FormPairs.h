@@ -35,10 +35,16 @@ unsigned ByteClasses(const char* B, const char* E);
 // Upper-cases Text in place and trims it, without reallocating.
 void UpperTrimInPlace(std::string& Text);
 
-// The form of a name that lookups compare: upper-cased, then trimmed.
+// Sets Out to [B, E) trimmed and upper-cased: the form of a name that
+// lookups compare. Upper-casing neither makes nor unmakes a byte that
+// trimming drops, so the order does not matter; trimming first copies and
+// upper-cases only what is kept.
+void AssignLookupName(const char* B, const char* E, std::string& Out);
+
+// The form of a name that lookups compare (AssignLookupName).
 inline std::string LookupName(const std::string& Name) {
-    std::string n = AnsiUpperCase(Name);
-    TrimInPlace(n);
+    std::string n;
+    AssignLookupName(Name.data(), Name.data() + Name.size(), n);
     return n;
 }
 

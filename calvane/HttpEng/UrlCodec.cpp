@@ -239,9 +239,35 @@ void DecodeInto(const char* B, const char* E, std::string& Out) {
     else Out.assign(B, E);
 }
 
+namespace {
+// AnsiUpperCaseInPlace, with ASCII text (names mostly are) upper-cased
+// here: ASCII letters are upper-cased alike in every encoding, and an ASCII
+// byte is never part of a longer UTF-8 sequence, so upper-casing them first
+// changes nothing for the full pass that text with other bytes still gets.
+inline void UpperCaseInPlace(std::string& Text) {
+    unsigned high = 0;
+    for (char& c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        high |= u;
+        if (static_cast<unsigned>(u - 'a') < 26u) c = static_cast<char>(u - ('a' - 'A'));
+    }
+    if (high >= 0x80) AnsiUpperCaseInPlace(Text);
+}
+}  // namespace
+
+void AssignLookupName(const char* B, const char* E, std::string& Out) {
+    while (B < E && static_cast<unsigned char>(*B) <= 32) ++B;
+    while (E > B && static_cast<unsigned char>(E[-1]) <= 32) --E;
+    // Appending to a cleared text keeps its buffer and costs less than
+    // assigning, which must allow for overlapping text.
+    Out.clear();
+    Out.append(B, static_cast<size_t>(E - B));
+    UpperCaseInPlace(Out);
+}
+
 void UpperTrimInPlace(std::string& Text) {
     TrimInPlace(Text);
-    AnsiUpperCaseInPlace(Text);
+    UpperCaseInPlace(Text);
 }
 
 void TValueJoiner::Add(const char* B, const char* E) {
