@@ -61,7 +61,7 @@ size_t HashName(const char* Name, size_t Length) {
 
 TFormIndex::TFormIndex(const std::string& Data)
     // Not zero-filled: every byte is written before it is read.
-    : FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
+    : FDataEnd(Data.data() + Data.size()), FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
     // The lists are reserved for about one pair per 256 bytes of data, so
     // that they grow a few times at most for typical forms; the reservation
     // stays a small fraction of the data, whatever it holds. The table,
@@ -112,14 +112,14 @@ std::string_view TFormIndex::ListedName(const char* KeyB, const char* KeyE, unsi
         KeyB = static_cast<const char*>(memrchr(KeyB, '&', static_cast<size_t>(KeyE - KeyB))) + 1;
     if (!(Classes & formdata::kDecodes)) return {KeyB, static_cast<size_t>(KeyE - KeyB)};
     char* const out = FMirrorNext;
-    FMirrorNext += formdata::DecodeTo(KeyB, KeyE, out);
+    FMirrorNext += formdata::DecodeWithin(KeyB, KeyE, FDataEnd, out);
     return {out, static_cast<size_t>(FMirrorNext - out)};
 }
 
 // Decodes a value into the mirror and trims it there.
 std::string_view TFormIndex::DecodeValue(const char* B, const char* E) {
     char* first = FMirrorNext;
-    FMirrorNext += formdata::DecodeTo(B, E, first);
+    FMirrorNext += formdata::DecodeWithin(B, E, FDataEnd, first);
     char* last = FMirrorNext;
     while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;

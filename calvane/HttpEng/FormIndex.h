@@ -65,7 +65,10 @@ private:
     void Grow();
 
     // The decoded names and values, one buffer as long as the data:
-    // decoding never lengthens a pair, so everything fits.
+    // decoding never lengthens a pair, so everything fits. As the mirror
+    // never runs ahead of the data, what follows a name or value in the
+    // data has room in the mirror too, so they are decoded "within" it.
+    const char* FDataEnd;
     std::unique_ptr<char[]> FMirror;
     char* FMirrorNext = nullptr;
     std::vector<TPair> FPairs;

@@ -19,6 +19,11 @@ void DecodeInto(const char* B, const char* E, std::string& Out);
 // lengthens text), and returns the decoded length. Up to sixteen bytes at
 // a time are stored, never past Out + (E - B).
 size_t DecodeTo(const char* B, const char* E, char* Out);
+// DecodeTo for text inside a longer buffer: the bytes from E up to Limit
+// may be read (never decoded), and Out has room for Limit - B bytes, which
+// lets the block copies run to the end of the text instead of stopping
+// short of it.
+size_t DecodeWithin(const char* B, const char* E, const char* Limit, char* Out);
 // The same, but keeps Out's first At bytes and appends the decoded text
 // after them; returns the decoded length.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At);
