@@ -309,6 +309,8 @@ std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& D
     return tStdContext.FormLookup.Values(Name, tStdContext.FormData, Default);
 }
 
-std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() { return GetFormVarNames(tStdContext.FormData); }
+std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() {
+    return tStdContext.FormLookup.Names(tStdContext.FormData);
+}
 
 }  // namespace calvane

@@ -1,5 +1,6 @@
 #include "UrlCodec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +130,22 @@ inline bool PassSpecial(const unsigned char*& P, char*& O, size_t Plain) {
     return c != 0;
 }
 
+// The same for the sixteen-byte loop, where the byte is "%" or NUL ("+"
+// became a blank in the register), so it decodes to itself unless it
+// starts an escape. Here a "%" nearly always does, so the branches that
+// compilers make of this are well predicted.
+inline bool PassPercentOrNul(const unsigned char*& P, char*& O, size_t Plain) {
+    O += Plain;
+    P += Plain;
+    const unsigned hi = kDecode.Hex[P[1]], lo = kDecode.Hex[P[2]];
+    const bool escape = (P[0] == '%') & ((hi | lo) < 16);
+    const unsigned c = escape ? hi << 4 | lo : P[0];
+    *O = static_cast<char>(c);
+    O += c != 0;
+    P += escape ? 3 : 1;
+    return c != 0;
+}
+
 // The bytes near the end, one at a time: here plain bytes dominate, and a
 // branch costs less than the branch-free escape.
 inline void DecodeTail(const unsigned char* P, const unsigned char* End, char*& O) {
@@ -162,7 +179,11 @@ size_t DecodeTo(const char* B, const char* E, char* Out) {
     // "%" and NUL stop the copy.
     const __m128i percent = _mm_set1_epi8('%'), plus = _mm_set1_epi8('+'), nul = _mm_setzero_si128();
     const __m128i plusToBlank = _mm_set1_epi8('+' ^ ' ');
-    while (end - p >= 16 + kEscapeTail) {
+    // Just past the last place where a block may start (B itself when none
+    // may), found once rather than checked in every round.
+    const ptrdiff_t length = end - p;
+    const unsigned char* const blocksEnd = p + std::max<ptrdiff_t>(0, length - (16 + kEscapeTail) + 1);
+    while (p < blocksEnd) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
@@ -171,7 +192,7 @@ size_t DecodeTo(const char* B, const char* E, char* Out) {
         if (!special) {
             o += 16;
             p += 16;
-        } else if (!PassSpecial(p, o, static_cast<size_t>(__builtin_ctz(special)))) {
+        } else if (!PassPercentOrNul(p, o, static_cast<size_t>(__builtin_ctz(special)))) {
             return static_cast<size_t>(o - Out);
         }
     }
