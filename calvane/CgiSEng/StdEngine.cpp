@@ -72,12 +72,12 @@ std::string RequestVariableValue(const TStringList& Variables, const std::string
 
 const TClassInfo& TCGIStdEngine::StaticClassInfo() {
     using E = TCGIStdEngine;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo())
             .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
             .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 
