@@ -40,19 +40,17 @@ void SetServerEngine(TCGIWinEngine* Engine) { gServerEngine = Engine; }
 
 void StartUp() {
     gettimeofday(&gStartClock, nullptr);
-    gNotWinCgiEnvironment =
-        IsLibrary() || (!GetEnvVar("SERVER_SOFTWARE").empty() &&
-                        !NamesWindowsCgi(GetEnvVar("CGI_VERSION")));
+    const bool noServer = GetEnvVar("SERVER_SOFTWARE").empty();
+    gNotWinCgiEnvironment = IsLibrary() || (!noServer && !NamesWindowsCgi(GetEnvVar("CGI_VERSION")));
     const int args = Application.ParamCount();
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
     // Started without arguments (by hand), or by a stub with START_SERVER
     // and an environment of its own: the resident server. A program that a
     // FastCGI server started (no web server variables, a listening socket
     // as standard input) serves FastCGI instead.
-    const bool fastCgi = GetEnvVar("SERVER_SOFTWARE").empty() && StdInputIsListeningSocket();
-    gIsServerInstance = (args == 0 && !fastCgi) ||
-                        (Application.ParamStr(1) == "START_SERVER" && GetEnvVar("SERVER_SOFTWARE").empty() &&
-                         GetEnvVar("GATEWAY_INTERFACE").empty());
+    const bool fastCgi = noServer && StdInputIsListeningSocket();
+    gIsServerInstance = (args == 0 && !fastCgi) || (Application.ParamStr(1) == "START_SERVER" && noServer &&
+                                                    GetEnvVar("GATEWAY_INTERFACE").empty());
 }
 
 void Initialization() {
