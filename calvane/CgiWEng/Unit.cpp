@@ -1,9 +1,6 @@
 // Start-up and finalization steps of the unit CgiWEng (run by the package, in
-// the package's unit order), the unit-wide state they decide and its class
-// table.
+// the package's unit order), and the unit-wide state they decide.
 #include <sys/time.h>
-
-#include <iterator>
 
 #include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiWEng/CgiWEng.h>
@@ -21,12 +18,7 @@ timeval gStartClock{};
 bool gNotWinCgiEnvironment = false;
 bool gIsServerInstance = false;
 TCGIWinEngine* gServerEngine = nullptr;
-const TClassTableEntry kClasses[] = {
-    {"TCGIWinEngine", &TCGIWinEngine::StaticClassInfo},
-};
 }  // namespace
-
-const TClassTable Classes = {"CgiWEng", std::begin(kClasses), std::end(kClasses)};
 
 TDateTime ServerStartTime() {
     if (gStartClock.tv_sec == 0) return 0;

@@ -27,12 +27,6 @@ const std::vector<TUnitEntry>& PackageUnits() {
     return *units;
 }
 
-// Only FindClass refers to this list: see Forms.h.
-const TClassTable* const PackageClassTables[] = {
-    &HUtilsUnit::Classes, &HDBUtilsUnit::Classes, &CgiWEngUnit::Classes,
-    &CgiSEngUnit::Classes, &GenEngUnit::Classes, nullptr,
-};
-
 namespace HttpReg {
 
 const std::vector<TUnitEntry>& PackageInfoUnits() {
@@ -47,12 +41,6 @@ const std::vector<TUnitEntry>& PackageInfoUnits() {
         return all;
     }();
     return *units;
-}
-
-void RegisterAll() {
-    HUtils::Register();
-    HDBUtils::Register();
-    GenEng::Register();
 }
 
 void Initialize() {
