@@ -98,12 +98,12 @@ std::string RequestVariableValue(const TStringList& Variables, const std::string
 
 const TClassInfo& TCGIStdEngine::StaticClassInfo() {
     using E = TCGIStdEngine;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo())
             .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
             .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 
@@ -347,6 +347,8 @@ std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& D
     return tStdContext.FormLookup.Values(Name, tStdContext.FormData, Default);
 }
 
-std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() { return GetFormVarNames(tStdContext.FormData); }
+std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() {
+    return tStdContext.FormLookup.Names(tStdContext.FormData);
+}
 
 }  // namespace calvane

@@ -22,12 +22,12 @@ std::string AddSystemDrive(const std::string& Path) { return Path; }
 
 const TClassInfo& TCGIWinEngine::StaticClassInfo() {
     using E = TCGIWinEngine;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo())
             .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
             .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

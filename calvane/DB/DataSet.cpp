@@ -7,9 +7,9 @@ struct TBookmarkData {
 };
 
 const TClassInfo& TDataSet::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo())
                                        .Bool("Active", &TDataSet::Active, &TDataSet::SetActive, false)
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

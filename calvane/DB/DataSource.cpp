@@ -3,10 +3,10 @@
 namespace calvane {
 
 const TClassInfo& TDataSource::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo())
                                        .Component<TDataSet>("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet)
                                        .Creatable()
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

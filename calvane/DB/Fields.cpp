@@ -41,14 +41,14 @@ int32_t DefaultDisplayWidth(TFieldType Type, int32_t Size) {
 
 const TClassInfo& TField::StaticClassInfo() {
     using C = TField;
-    static const TClassInfo info = TClassBuilder<C>("TField", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TField", &TPersistent::StaticClassInfo())
                                        .Enum("Alignment", &C::Alignment, &C::SetAlignment,
                                              {"taLeftJustify", "taRightJustify", "taCenter"})
                                        .String("DisplayLabel", &C::DisplayLabel, &C::SetDisplayLabel)
                                        .String("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat, "")
                                        .Int("DisplayWidth", &C::DisplayWidth, &C::SetDisplayWidth)
                                        .Bool("Visible", &C::Visible, &C::SetVisible, true)
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

@@ -45,8 +45,8 @@ std::unique_ptr<TStringList> RequestVariablesOf(char** Envp) {
 }  // namespace
 
 const TClassInfo& TFastCgiEngine::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TFastCgiEngine>("TFastCgiEngine", &TCGIStdEngine::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TFastCgiEngine>("TFastCgiEngine", &TCGIStdEngine::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 

@@ -14,7 +14,8 @@ bool TPropInfo::IsDefault(const TPersistent& Obj) const {
 }
 
 TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create)
-    : FName(std::move(Name)), FParent(Parent), FOwn(std::move(Props)), FCreate(std::move(Create)) {
+    : FName(std::move(Name)), FParent(Parent), FOwn(std::move(Props)), FCreate(Create) {
+    FAll.reserve((FParent ? FParent->Props().size() : 0) + FOwn.size());
     if (FParent) FAll = FParent->Props();
     for (const TPropInfo& p : FOwn) FAll.push_back(&p);
 }
@@ -44,14 +45,14 @@ std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::str
 // ---- TObject / TPersistent -----------------------------------------------
 
 const TClassInfo& TObject::StaticClassInfo() {
-    static const TClassInfo info("TObject", nullptr, {}, nullptr);
+    static const TClassInfo& info = *new TClassInfo("TObject", nullptr, {}, nullptr);  // kept: see BuildStatic
     return info;
 }
 
 const TClassInfo& TObject::ClassInfo() const { return StaticClassInfo(); }
 
 const TClassInfo& TPersistent::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TPersistent>("TPersistent", &TObject::StaticClassInfo()).Build();
+    static const TClassInfo& info = TClassBuilder<TPersistent>("TPersistent", &TObject::StaticClassInfo()).BuildStatic();
     return info;
 }
 
@@ -78,8 +79,8 @@ void TPersistent::Assign(const TPersistent& Source) {
 // ---- TComponent ----------------------------------------------------------
 
 const TClassInfo& TComponent::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 

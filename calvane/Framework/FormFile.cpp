@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "FormImage.h"
 #include "SysUtils.h"
 #include "TextEncoding.h"
 
@@ -24,25 +25,95 @@ std::map<std::string, std::any>& Handlers() {
     return *h;
 }
 
-// Where a form-file error happened, for its message.
+// A JSON value of a parsed form file, seen through the calls that the
+// reader makes of a value; TFormImageNode (FormImage.h) answers the same
+// calls from an image's records, so one reader serves both.
+class JsonNode {
+public:
+    explicit JsonNode(const ordered_json& J) : FJ(&J) {}
+    bool IsNull() const { return FJ->is_null(); }
+    bool IsBool() const { return FJ->is_boolean(); }
+    bool IsInteger() const { return FJ->is_number_integer(); }
+    bool IsUnsigned() const { return FJ->is_number_unsigned(); }
+    bool IsString() const { return FJ->is_string(); }
+    bool IsArray() const { return FJ->is_array(); }
+    bool IsObject() const { return FJ->is_object(); }
+    bool Bool() const { return FJ->get<bool>(); }
+    int64_t Int() const { return FJ->get<int64_t>(); }
+    uint64_t UInt() const { return FJ->get<uint64_t>(); }
+    std::string_view Text() const { return FJ->get_ref<const std::string&>(); }
+    template <class F>
+    void ForEachElement(F&& Each) const {
+        for (const auto& e : *FJ) Each(JsonNode(e));
+    }
+    template <class F>
+    void ForEachMember(F&& Each) const {
+        for (auto it = FJ->begin(); it != FJ->end(); ++it) Each(std::string_view(it.key()), JsonNode(it.value()));
+    }
+    bool Find(std::string_view Key, JsonNode& Value) const {
+        const auto it = FJ->find(std::string(Key));
+        if (it == FJ->end()) return false;
+        Value = JsonNode(*it);
+        return true;
+    }
+    const ordered_json& Json() const { return *FJ; }
+
+private:
+    const ordered_json* FJ;
+};
+
+// A value as JSON text, for messages.
+std::string Dump(const JsonNode& V) { return V.Json().dump(); }
+
+ordered_json ToJson(const TFormImageNode& V) {
+    if (V.IsBool()) return V.Bool();
+    if (V.IsUnsigned()) return V.UInt();
+    if (V.IsInteger()) return V.Int();
+    if (V.IsFloat()) return V.Float();
+    if (V.IsString()) return std::string(V.Text());
+    if (V.IsArray()) {
+        ordered_json a = ordered_json::array();
+        V.ForEachElement([&](const TFormImageNode& e) { a.push_back(ToJson(e)); });
+        return a;
+    }
+    if (V.IsObject()) {
+        ordered_json o = ordered_json::object();
+        V.ForEachMember([&](std::string_view k, const TFormImageNode& e) { o[std::string(k)] = ToJson(e); });
+        return o;
+    }
+    return nullptr;
+}
+
+std::string Dump(const TFormImageNode& V) { return ToJson(V).dump(); }
+
+// Where a form-file error happened, for its message. Reading a property
+// nests a Place per sub-object (Outer), so the path "Font.OnChange" is only
+// put together when it is needed: for a message or an event's binding.
 struct Place {
     const std::string& File;
-    std::string Component;
-    std::string Property;
+    std::string_view Component = {};
+    std::string_view Property = {};
+    const Place* Outer = nullptr;
+
+    std::string PropertyPath() const {
+        if (!Outer || Outer->Property.empty()) return std::string(Property);
+        return Outer->PropertyPath() + "." + std::string(Property);
+    }
     [[noreturn]] void Fail(const std::string& What) const {
         std::string msg = File + ": ";
-        if (!Component.empty()) msg += "component " + Component + ": ";
-        if (!Property.empty()) msg += "property " + Property + ": ";
+        if (!Component.empty()) msg += "component " + std::string(Component) + ": ";
+        if (!Property.empty()) msg += "property " + PropertyPath() + ": ";
         throw Exception(msg + What);
     }
     // Form files hold UTF-8; the program's text is UTF-8 or Windows-1252
     // (TextEncoding.h). These convert a text property's value at that
     // boundary, failing with the place for text the other side cannot hold.
-    std::string FromFileText(const std::string& S) const {
-        if (Utf8Text()) return S;
+    std::string FromFileText(std::string_view S) const {
+        if (Utf8Text()) return std::string(S);
         std::string out;
-        if (!Utf8ToWindows1252(S, out))
-            Fail("the text \"" + S + "\" holds a character that Windows-1252 has not (a program with UTF-8 "
+        if (!Utf8ToWindows1252(std::string(S), out))
+            Fail("the text \"" + std::string(S) +
+                 "\" holds a character that Windows-1252 has not (a program with UTF-8 "
                  "text says so with SetUtf8Text(true))");
         return out;
     }
@@ -92,76 +163,81 @@ std::string TypeName(TPropKind k) {
     return "a value";
 }
 
-int64_t ToInt(const TPropInfo& p, const ordered_json& v, const Place& at) {
-    const bool fits = v.is_number_unsigned()
-                          ? v.get<uint64_t>() <= static_cast<uint64_t>(p.MaxValue)
-                          : v.get<int64_t>() >= p.MinValue && v.get<int64_t>() <= p.MaxValue;
+template <class Node>
+int64_t ToInt(const TPropInfo& p, const Node& v, const Place& at) {
+    const bool fits = v.IsUnsigned() ? v.UInt() <= static_cast<uint64_t>(p.MaxValue)
+                                     : v.Int() >= p.MinValue && v.Int() <= p.MaxValue;
     if (!fits)
-        at.Fail("value " + v.dump() + " out of range " + std::to_string(p.MinValue) + ".." +
+        at.Fail("value " + Dump(v) + " out of range " + std::to_string(p.MinValue) + ".." +
                 std::to_string(p.MaxValue));
-    return v.get<int64_t>();
+    return v.Int();
 }
 
-TPropValue ToValue(const TPropInfo& p, const ordered_json& v, const Place& at) {
-    auto wrong = [&]() { at.Fail("expected " + TypeName(p.Kind) + ", found " + v.dump()); };
+template <class Node>
+TPropValue ToValue(const TPropInfo& p, const Node& v, const Place& at) {
+    auto wrong = [&]() { at.Fail("expected " + TypeName(p.Kind) + ", found " + Dump(v)); };
     switch (p.Kind) {
         case TPropKind::Bool:
-            if (!v.is_boolean()) wrong();
-            return TPropValue(v.get<bool>());
+            if (!v.IsBool()) wrong();
+            return TPropValue(v.Bool());
         case TPropKind::Int:
-            if (!v.is_number_integer()) wrong();
+            if (!v.IsInteger()) wrong();
             return TPropValue(ToInt(p, v, at));
         case TPropKind::String:
-            if (!v.is_string()) wrong();
-            return TPropValue(at.FromFileText(v.get<std::string>()));
+            if (!v.IsString()) wrong();
+            return TPropValue(at.FromFileText(v.Text()));
         case TPropKind::Enum: {
-            if (!v.is_string()) wrong();
-            const std::string name = v.get<std::string>();
+            if (!v.IsString()) wrong();
+            const std::string_view name = v.Text();
             for (size_t i = 0; i < p.EnumNames.size(); ++i)
-                if (p.EnumNames[i] == name) return TPropValue(int64_t(i));
-            at.Fail("unknown value " + name);
+                if (p.EnumNames[i].size() == name.size() && p.EnumNames[i] == name) return TPropValue(int64_t(i));
+            at.Fail("unknown value " + std::string(name));
         }
         case TPropKind::Strings: {
-            if (!v.is_array()) wrong();
+            if (!v.IsArray()) wrong();
             std::vector<std::string> lines;
-            for (const auto& e : v) {
-                if (!e.is_string()) wrong();
-                lines.push_back(at.FromFileText(e.get<std::string>()));
-            }
-            return TPropValue(lines);
+            v.ForEachElement([&](const Node& e) {
+                if (!e.IsString()) wrong();
+                lines.push_back(at.FromFileText(e.Text()));
+            });
+            return TPropValue(std::move(lines));
         }
         default: break;
     }
     at.Fail("expected " + TypeName(p.Kind));
 }
 
-void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at, Fixups& fix);
+template <class Node>
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const Node& props, const Place& at, Fixups& fix);
 
-void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const ordered_json& v, const Place& at) {
-    if (!v.is_string()) at.Fail("expected a handler name, found " + v.dump());
-    const std::string name = v.get<std::string>();
+template <class Node>
+void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const Node& v, const Place& at) {
+    if (!v.IsString()) at.Fail("expected a handler name, found " + Dump(v));
+    const std::string name(v.Text());
     auto it = Handlers().find(name);
     if (it == Handlers().end()) at.Fail("no handler registered under the name " + name);
     if (!p.BindEvent(Obj, it->second)) at.Fail("handler " + name + " is not of the event type " + p.EventTypeName);
     // Sub-object events are kept under their path ("Font.OnChange").
-    Comp.SetEventBinding(at.Property, name);
+    Comp.SetEventBinding(at.PropertyPath(), name);
 }
 
-// Obj is Comp itself or one of its (nested) persistent sub-objects.
-void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, const ordered_json& v, Place at,
+// Obj is Comp itself or one of its (nested) persistent sub-objects, whose
+// place is Outer.
+template <class Node>
+void ReadProperty(TPersistent& Obj, TComponent& Comp, std::string_view key, const Node& v, const Place& Outer,
                   Fixups& fix) {
-    at.Property = at.Property.empty() ? key : at.Property + "." + key;
-    const TPropInfo* p = Obj.ClassInfo().FindProp(key);
+    const Place at{Outer.File, Outer.Component, key, &Outer};
+    const TPropInfo* p = Obj.ClassInfo().FindProp(std::string(key));
     if (!p) at.Fail("unknown property of class " + Obj.ClassName());
     switch (p->Kind) {
         case TPropKind::Object:
-            if (!v.is_object()) at.Fail("expected an object, found " + v.dump());
+            if (!v.IsObject()) at.Fail("expected an object, found " + Dump(v));
             ReadProperties(*p->GetObject(Obj), Comp, v, at, fix);
             return;
         case TPropKind::Event: BindEvent(*p, Obj, Comp, v, at); return;
         case TPropKind::Component:
-            if (!v.is_string()) at.Fail("expected a component name, found " + v.dump());
-            fix.push_back(Fixup{&Obj, p, v.get<std::string>(), at.Component, at.Property});
+            if (!v.IsString()) at.Fail("expected a component name, found " + Dump(v));
+            fix.push_back(Fixup{&Obj, p, std::string(v.Text()), std::string(at.Component), at.PropertyPath()});
             return;
         default: {
             const TPropValue value = ToValue(*p, v, at);
@@ -170,9 +246,10 @@ void ReadProperty(TPersistent& Obj, TComponent& Comp, const std::string& key, co
     }
 }
 
-void ReadProperties(TPersistent& Obj, TComponent& Comp, const ordered_json& props, const Place& at, Fixups& fix) {
-    if (!props.is_object()) at.Fail("properties must be an object, found " + props.dump());
-    for (auto it = props.begin(); it != props.end(); ++it) ReadProperty(Obj, Comp, it.key(), it.value(), at, fix);
+template <class Node>
+void ReadProperties(TPersistent& Obj, TComponent& Comp, const Node& props, const Place& at, Fixups& fix) {
+    if (!props.IsObject()) at.Fail("properties must be an object, found " + Dump(props));
+    props.ForEachMember([&](std::string_view key, const Node& v) { ReadProperty(Obj, Comp, key, v, at, fix); });
 }
 
 // The component a reference names: the root or one of its components, by
@@ -188,6 +265,7 @@ TComponent* FindReferenced(TComponent& Root, const std::string& Name) {
 
 void ResolveFixups(TComponent& Root, const Fixups& fix, const std::string& File) {
     for (const Fixup& f : fix) {
+        // The path is whole already: it stands as the property's name.
         const Place at{File, f.Component, f.Property};
         TComponent* target = nullptr;
         if (!f.Target.empty()) {
@@ -200,55 +278,64 @@ void ResolveFixups(TComponent& Root, const Fixups& fix, const std::string& File)
     }
 }
 
-void CheckKeys(const ordered_json& j, const Place& at) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& k = it.key();
-        if (k != "class" && k != "name" && k != "properties" && k != "components") at.Fail("unknown key " + k);
-    }
+template <class Node>
+void CheckKeys(const Node& j, const Place& at) {
+    j.ForEachMember([&](std::string_view k, const Node&) {
+        if (k != "class" && k != "name" && k != "properties" && k != "components")
+            at.Fail("unknown key " + std::string(k));
+    });
 }
 
-std::string NameOf(const ordered_json& j, const Place& at) {
-    if (!j.contains("name")) return std::string();
-    if (!j["name"].is_string()) at.Fail("the name must be a text, found " + j["name"].dump());
-    return j["name"].get<std::string>();
+// The entry's "name"; empty when it has none.
+template <class Node>
+std::string_view NameOf(const Node& j, const Place& at) {
+    Node name = j;
+    if (!j.Find("name", name)) return std::string_view();
+    if (!name.IsString()) at.Fail("the name must be a text, found " + Dump(name));
+    return name.Text();
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done, Fixups& fix);
+template <class Node>
+void ReadComponents(TComponent& Owner, const Node& list, const Place& at, ReadSet& done, Fixups& fix);
 
 // The component that an entry describes: the one the owner built in code
 // under that name, or a new one of the named class.
-TComponent& ComponentFor(TComponent& Owner, const std::string& cls, const std::string& name, const Place& at,
+TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::string& name, const Place& at,
                          ReadSet& done) {
-    const TClassInfo* info = FindClass(cls);
-    if (!info || !info->Creatable()) at.Fail("unknown class " + cls);
+    const TClassInfo* info = FindClass(std::string(cls));
+    if (!info || !info->Creatable()) at.Fail("unknown class " + std::string(cls));
     if (TComponent* existing = Owner.FindComponent(name)) {
         if (done.count(existing)) at.Fail("a component named " + existing->Name() + " is already in the file");
         if (!existing->InheritsFrom(*info))
-            at.Fail("the component built in code is a " + existing->ClassName() + ", not a " + cls);
+            at.Fail("the component built in code is a " + existing->ClassName() + ", not a " + std::string(cls));
         return *existing;
     }
     return *info->Create(&Owner);
 }
 
-void ReadComponent(TComponent& Owner, const ordered_json& j, Place at, ReadSet& done, Fixups& fix) {
-    if (!j.is_object()) at.Fail("a component must be an object, found " + j.dump());
-    const std::string name = NameOf(j, at);
-    at.Component = name.empty() ? "(unnamed)" : name;
+template <class Node>
+void ReadComponent(TComponent& Owner, const Node& j, const Place& outer, ReadSet& done, Fixups& fix) {
+    if (!j.IsObject()) outer.Fail("a component must be an object, found " + Dump(j));
+    const std::string name(NameOf(j, outer));
+    const Place at{outer.File, name.empty() ? std::string_view("(unnamed)") : std::string_view(name)};
     CheckKeys(j, at);
-    if (!j.contains("class") || !j["class"].is_string()) at.Fail("no class given");
-    TComponent& c = ComponentFor(Owner, j["class"].get<std::string>(), name, at, done);
+    Node cls = j;
+    if (!j.Find("class", cls) || !cls.IsString()) at.Fail("no class given");
+    TComponent& c = ComponentFor(Owner, cls.Text(), name, at, done);
     done.insert(&c);
     c.SetLoading(true);
     // The name goes first: renaming may set properties (a field's variable
     // name follows its component's name) that stored values then override.
     at.Guard([&] { c.SetName(name); });
-    if (j.contains("properties")) ReadProperties(c, c, j["properties"], at, fix);
-    if (j.contains("components")) ReadComponents(c, j["components"], at, done, fix);
+    Node part = j;
+    if (j.Find("properties", part)) ReadProperties(c, c, part, at, fix);
+    if (j.Find("components", part)) ReadComponents(c, part, at, done, fix);
 }
 
-void ReadComponents(TComponent& Owner, const ordered_json& list, const Place& at, ReadSet& done, Fixups& fix) {
-    if (!list.is_array()) at.Fail("\"components\" must be an array");
-    for (const auto& j : list) ReadComponent(Owner, j, at, done, fix);
+template <class Node>
+void ReadComponents(TComponent& Owner, const Node& list, const Place& at, ReadSet& done, Fixups& fix) {
+    if (!list.IsArray()) at.Fail("\"components\" must be an array");
+    list.ForEachElement([&](const Node& j) { ReadComponent(Owner, j, at, done, fix); });
 }
 
 // Reading components, writing them back, freeing them and quoting a value
@@ -277,26 +364,33 @@ ordered_json Parse(const std::string& Json, const Place& at) {
 }
 
 // The class that the top level names; nullptr when it names none.
-const TClassInfo* RootClass(const ordered_json& j, const Place& at) {
-    if (!j.contains("class")) return nullptr;
-    if (!j["class"].is_string()) at.Fail("the class must be a text, found " + j["class"].dump());
-    const TClassInfo* info = FindClass(j["class"].get<std::string>());
-    if (!info) at.Fail("unknown class " + j["class"].get<std::string>());
+template <class Node>
+const TClassInfo* RootClass(const Node& j, const Place& at) {
+    Node cls = j;
+    if (!j.Find("class", cls)) return nullptr;
+    if (!cls.IsString()) at.Fail("the class must be a text, found " + Dump(cls));
+    const TClassInfo* info = FindClass(std::string(cls.Text()));
+    if (!info) at.Fail("unknown class " + std::string(cls.Text()));
     return info;
 }
 
-void ReadRoot(TComponent& Root, const ordered_json& j, Place at) {
-    if (const TClassInfo* info = RootClass(j, at))
+template <class Node>
+void ReadRoot(TComponent& Root, const Node& j, const Place& file) {
+    if (const TClassInfo* info = RootClass(j, file))
         if (!Root.InheritsFrom(*info))
-            at.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
+            file.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
     Root.SetLoading(true);
-    at.Component = j.contains("name") ? NameOf(j, at) : Root.Name();
+    Node name = j;
+    const bool named = j.Find("name", name);
+    const std::string component(named ? NameOf(j, file) : std::string_view(Root.Name()));
+    const Place at{file.File, component};
     CheckKeys(j, at);
-    if (j.contains("name")) at.Guard([&] { Root.SetName(j["name"].get<std::string>()); });
+    if (named) at.Guard([&] { Root.SetName(std::string(name.Text())); });
     ReadSet done{&Root};
     Fixups fix;
-    if (j.contains("properties")) ReadProperties(Root, Root, j["properties"], at, fix);
-    if (j.contains("components")) ReadComponents(Root, j["components"], at, done, fix);
+    Node part = j;
+    if (j.Find("properties", part)) ReadProperties(Root, Root, part, at, fix);
+    if (j.Find("components", part)) ReadComponents(Root, part, at, done, fix);
     ResolveFixups(Root, fix, at.File);
     LoadedAll(Root);
 }
@@ -371,8 +465,9 @@ void RegisterHandlerAny(const std::string& Name, std::any Handler) { Handlers()[
 void UnregisterAllHandlers() { Handlers().clear(); }
 
 void ReadFormText(TComponent& Root, const std::string& Json, const std::string& FileName) {
-    const Place at{FileName, std::string(), std::string()};
-    ReadRoot(Root, Parse(Json, at), at);
+    const Place at{FileName};
+    const ordered_json j = Parse(Json, at);
+    ReadRoot(Root, JsonNode(j), at);
 }
 
 void ReadFormFile(TComponent& Root, const std::string& FileName) {
@@ -380,7 +475,8 @@ void ReadFormFile(TComponent& Root, const std::string& FileName) {
 }
 
 namespace {
-TComponent* CreateFromTree(const ordered_json& j, const Place& at, TComponent* Owner, const TClassInfo& Base,
+template <class Node>
+TComponent* CreateFromTree(const Node& j, const Place& at, TComponent* Owner, const TClassInfo& Base,
                            const std::function<void(TComponent&)>& Created) {
     const TClassInfo* info = RootClass(j, at);
     if (!info) info = &Base;
@@ -391,47 +487,65 @@ TComponent* CreateFromTree(const ordered_json& j, const Place& at, TComponent* O
     ReadRoot(*c, j, at);
     return c.release();
 }
+
+// The image's records as the tree of the file they were made from.
+void WriteImage(const ordered_json& j, TFormImageWriter& out) {
+    if (j.is_boolean()) out.Bool(j.get<bool>());
+    else if (j.is_number_unsigned()) out.UInt(j.get<uint64_t>());
+    else if (j.is_number_integer()) out.Int(j.get<int64_t>());
+    else if (j.is_number_float()) out.Float(j.get<double>());
+    else if (j.is_string()) out.Text(j.get_ref<const std::string&>());
+    else if (j.is_array()) {
+        const size_t begun = out.BeginArray();
+        for (const auto& e : j) WriteImage(e, out);
+        out.End(begun, static_cast<uint32_t>(j.size()));
+    } else if (j.is_object()) {
+        const size_t begun = out.BeginObject();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            out.Key(it.key());
+            WriteImage(it.value(), out);
+        }
+        out.End(begun, static_cast<uint32_t>(j.size()));
+    } else out.Null();
+}
+
+TFormImageNode ImageRoot(const TFormImage& Image, const Place& at) {
+    try {
+        return CheckFormImage(Image.Data, Image.Size, kMaxNesting);
+    } catch (const Exception& e) {
+        at.Fail(e.what());
+    }
+}
 }  // namespace
 
 TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, const TClassInfo& Base,
                                const std::function<void(TComponent&)>& Created) {
-    const Place at{FileName, std::string(), std::string()};
-    return CreateFromTree(Parse(ReadFileText(FileName), at), at, Owner, Base, Created);
+    const Place at{FileName};
+    const ordered_json j = Parse(ReadFileText(FileName), at);
+    return CreateFromTree(JsonNode(j), at, Owner, Base, Created);
 }
 
-// An image is the checked form file in MessagePack: the same tree, read
-// back without parsing text. Images are made by the build from files that
-// passed the nesting check, so they nest no deeper than a file may.
+// An image is the checked form file as flat records (FormImage.h), read
+// back in place. Images are made by the build from files that passed the
+// nesting check, and CheckFormImage holds a damaged one to the same bound.
 std::string CompileFormText(const std::string& Json, const std::string& FileName) {
-    const Place at{FileName, std::string(), std::string()};
-    const std::vector<std::uint8_t> bytes = ordered_json::to_msgpack(Parse(Json, at));
-    return std::string(bytes.begin(), bytes.end());
+    const Place at{FileName};
+    TFormImageWriter out;
+    WriteImage(Parse(Json, at), out);
+    return out.Image();
 }
-
-namespace {
-ordered_json ImageTree(const TFormImage& Image, const Place& at) {
-    ordered_json j;
-    try {
-        j = ordered_json::from_msgpack(Image.Data, Image.Data + Image.Size);
-    } catch (const std::exception& e) {
-        at.Fail(std::string("not a valid form image: ") + e.what());
-    }
-    if (!j.is_object()) at.Fail("not a valid form image");
-    return j;
-}
-}  // namespace
 
 void ReadFormImage(TComponent& Root, const TFormImage& Image) {
     const std::string name = Image.FileName ? Image.FileName : "form image";
-    const Place at{name, std::string(), std::string()};
-    ReadRoot(Root, ImageTree(Image, at), at);
+    const Place at{name};
+    ReadRoot(Root, ImageRoot(Image, at), at);
 }
 
 TComponent* CreateFromFormImage(const TFormImage& Image, TComponent* Owner, const TClassInfo& Base,
                                 const std::function<void(TComponent&)>& Created) {
     const std::string name = Image.FileName ? Image.FileName : "form image";
-    const Place at{name, std::string(), std::string()};
-    return CreateFromTree(ImageTree(Image, at), at, Owner, Base, Created);
+    const Place at{name};
+    return CreateFromTree(ImageRoot(Image, at), at, Owner, Base, Created);
 }
 
 namespace {

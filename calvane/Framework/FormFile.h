@@ -70,11 +70,12 @@ TComponent* CreateFromFormFile(const std::string& FileName, TComponent* Owner, c
 
 // Form images. A program that ships with its form file pays for reading
 // and parsing the JSON on every request. CompileFormText turns a form file
-// into a compact binary image once, at build time (the calvane-formc tool
-// writes it as a C++ source that defines a TFormImage, see the README); the
-// program reads the image instead, getting the same components, properties
-// and handlers as from the file, with the same errors. Form files stay
-// readable at run time as they are.
+// into an image of flat records (FormImage.h) once, at build time (the
+// calvane-formc tool writes it as a C++ source that defines a TFormImage, see
+// the README); the program reads the records in place, with the same reader
+// as files, getting the same components, properties and handlers as from the
+// file, with the same errors. Form files stay readable at run time as they
+// are.
 struct TFormImage {
     const unsigned char* Data;
     size_t Size;

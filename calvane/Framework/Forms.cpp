@@ -30,19 +30,19 @@ void FinalizeAtExit() { Application.Finalize(); }
 // ---- TForm / TDataModule ---------------------------------------------------
 
 const TClassInfo& TForm::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
                                        .String("Caption", &TForm::Caption, &TForm::SetCaption, std::string())
                                        .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState,
                                              {"wsNormal", "wsMinimized", "wsMaximized"}, int64_t(wsNormal))
                                        .Bool("Visible", &TForm::Visible, &TForm::SetVisible, false)
                                        .Creatable()
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
 const TClassInfo& TDataModule::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 
@@ -261,13 +261,13 @@ void SetIsLibrary(bool Value) { gIsLibrary = Value; }
 // ---- TTimer / TThread --------------------------------------------------------
 
 const TClassInfo& TTimer::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
                                        .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, true)
                                        .Int("Interval", &TTimer::Interval, &TTimer::SetInterval, int64_t(1000))
                                        .Event<TNotifyEvent>("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer,
                                                             "TNotifyEvent")
                                        .Creatable()
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <any>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -27,6 +28,36 @@ std::string ComponentName(const TComponent* C);
 
 enum class TPropKind { Bool, Int, String, Enum, Strings, Object, Event, Component };
 
+template <class Sig>
+class TPropFn;
+// A property's accessor: a plain function and the member pointer it calls,
+// kept as bytes. Class tables hold a few per property; unlike std::function
+// they cost a few stores to build and nothing to destroy.
+template <class R, class... A>
+class TPropFn<R(A...)> {
+public:
+    using Thunk = R (*)(const void* Member, A...);
+    TPropFn() = default;
+    template <class M>
+    TPropFn(Thunk Call, M Member) : FCall(Call) {
+        static_assert(sizeof(M) <= sizeof FMember && std::is_trivially_copyable_v<M>, "a member pointer");
+        std::memcpy(FMember, &Member, sizeof(M));
+    }
+    R operator()(A... Args) const { return FCall(FMember, std::forward<A>(Args)...); }
+    explicit operator bool() const { return FCall != nullptr; }
+    // The member pointer of type M given when it was made.
+    template <class M>
+    static M Member(const void* Bytes) {
+        M m;
+        std::memcpy(&m, Bytes, sizeof m);
+        return m;
+    }
+
+private:
+    Thunk FCall = nullptr;
+    alignas(void*) unsigned char FMember[2 * sizeof(void*)] = {};
+};
+
 // A stored property value: Booleans, integers (also enumerations by ordinal and
 // colours), texts and string lists.
 using TPropValue = std::variant<bool, int64_t, std::string, std::vector<std::string>>;
@@ -41,20 +72,20 @@ struct TPropInfo {
     int64_t MaxValue = std::numeric_limits<int64_t>::max();
     std::optional<TPropValue> Default;   // none: the value is always stored
     // Bool, Int, String, Enum, Strings
-    std::function<TPropValue(const TPersistent&)> Get;
-    std::function<void(TPersistent&, const TPropValue&)> Set;
+    TPropFn<TPropValue(const TPersistent&)> Get;
+    TPropFn<void(TPersistent&, const TPropValue&)> Set;
     // Component: a reference to a component owned elsewhere. Get gives its
     // name ("" for none); form files store the name and resolve it once the
     // whole form is read.
-    std::function<TComponent*(const TPersistent&)> GetComponent;
-    std::function<void(TPersistent&, TComponent*)> SetComponent;
+    TPropFn<TComponent*(const TPersistent&)> GetComponent;
+    TPropFn<void(TPersistent&, TComponent*)> SetComponent;
     const TClassInfo* ComponentClass = nullptr;  // what the reference must be
     // Object: the owned persistent sub-object
-    std::function<TPersistent*(TPersistent&)> GetObject;
+    TPropFn<TPersistent*(TPersistent&)> GetObject;
     // Event: assigns a registered handler; false when its type does not fit
-    std::function<bool(TPersistent&, const std::any&)> BindEvent;
-    std::function<bool(const TPersistent&)> EventAssigned;
-    std::string EventTypeName;
+    TPropFn<bool(TPersistent&, const std::any&)> BindEvent;
+    TPropFn<bool(const TPersistent&)> EventAssigned;
+    const char* EventTypeName = "";
 
     // True when the value equals the declared default (and so is not stored).
     bool IsDefault(const TPersistent& Obj) const;
@@ -62,7 +93,7 @@ struct TPropInfo {
 
 class TClassInfo {
 public:
-    using Factory = std::function<TComponent*(TComponent* Owner)>;
+    using Factory = TComponent* (*)(TComponent* Owner);
 
     TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create);
     // Copies point into their own property entries, not the original's.
@@ -81,7 +112,7 @@ public:
     // Creates a component of this class; nullptr for abstract or
     // non-component classes.
     TComponent* Create(TComponent* Owner) const { return FCreate ? FCreate(Owner) : nullptr; }
-    bool Creatable() const { return static_cast<bool>(FCreate); }
+    bool Creatable() const { return FCreate != nullptr; }
 
 private:
     std::string FName;
@@ -92,27 +123,38 @@ private:
 };
 
 // Builds the table of class C, one property per call, in published order:
-//   static const TClassInfo info = TClassBuilder<TFoo>("TFoo", &TBase::StaticClassInfo())
+//   static const TClassInfo& info = TClassBuilder<TFoo>("TFoo", &TBase::StaticClassInfo())
 //       .Bool("Active", &TFoo::Active, &TFoo::SetActive, false)
 //       .Creatable()
-//       .Build();
+//       .BuildStatic();
+// Each entry is made in its place in the table, its accessors from plain
+// functions (no allocation, nothing to destroy).
 template <class C>
 class TClassBuilder {
+    using GetFn = TPropFn<TPropValue(const TPersistent&)>;
+    using SetFn = TPropFn<void(TPersistent&, const TPropValue&)>;
+    template <class M>
+    static M Of(const void* Member) {
+        return GetFn::template Member<M>(Member);
+    }
+
 public:
     TClassBuilder(std::string Name, const TClassInfo* Parent) : FName(std::move(Name)), FParent(Parent) {}
 
     template <class G, class S>
     TClassBuilder& Bool(const std::string& Name, G Get, S Set, std::optional<bool> Def = std::nullopt) {
-        TPropInfo p = Base(Name, TPropKind::Bool);
-        p.Get = [Get](const TPersistent& o) { return TPropValue((static_cast<const C&>(o).*Get)()); };
-        p.Set = [Set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Set)(std::get<bool>(v)); };
-        if (Def) p.Default = TPropValue(*Def);
-        return Push(std::move(p));
+        TPropInfo& p = Add(Name, TPropKind::Bool);
+        p.Get = GetFn([](const void* m, const TPersistent& o) { return TPropValue((static_cast<const C&>(o).*Of<G>(m))()); },
+                      Get);
+        p.Set = SetFn([](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<bool>(v)); },
+                      Set);
+        if (Def) p.Default.emplace(*Def);
+        return *this;
     }
 
     template <class G, class S>
     TClassBuilder& Int(const std::string& Name, G Get, S Set, std::optional<int64_t> Def = std::nullopt) {
-        TPropInfo p = Base(Name, TPropKind::Int);
+        TPropInfo& p = Add(Name, TPropKind::Int);
         using Value = std::decay_t<decltype((std::declval<const C&>().*Get)())>;
         if constexpr (std::is_integral_v<Value> && sizeof(Value) <= sizeof(int64_t)) {
             p.MinValue = int64_t(std::numeric_limits<Value>::min());
@@ -121,93 +163,121 @@ public:
                              ? std::numeric_limits<int64_t>::max()
                              : int64_t(std::numeric_limits<Value>::max());
         }
-        p.Get = [Get](const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Get)())); };
-        p.Set = [Set](TPersistent& o, const TPropValue& v) {
-            using Arg = decltype((static_cast<const C&>(o).*std::declval<G>())());
-            (static_cast<C&>(o).*Set)(static_cast<std::decay_t<Arg>>(std::get<int64_t>(v)));
-        };
-        if (Def) p.Default = TPropValue(*Def);
-        return Push(std::move(p));
+        p.Get = GetFn(
+            [](const void* m, const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Of<G>(m))())); },
+            Get);
+        p.Set = SetFn(
+            [](const void* m, TPersistent& o, const TPropValue& v) {
+                (static_cast<C&>(o).*Of<S>(m))(static_cast<Value>(std::get<int64_t>(v)));
+            },
+            Set);
+        if (Def) p.Default.emplace(*Def);
+        return *this;
     }
 
     template <class G, class S>
     TClassBuilder& String(const std::string& Name, G Get, S Set, std::optional<std::string> Def = std::nullopt) {
-        TPropInfo p = Base(Name, TPropKind::String);
-        p.Get = [Get](const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*Get)())); };
-        p.Set = [Set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Set)(std::get<std::string>(v)); };
-        if (Def) p.Default = TPropValue(*Def);
-        return Push(std::move(p));
+        TPropInfo& p = Add(Name, TPropKind::String);
+        p.Get = GetFn(
+            [](const void* m, const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*Of<G>(m))())); },
+            Get);
+        p.Set = SetFn(
+            [](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<std::string>(v)); },
+            Set);
+        if (Def) p.Default.emplace(std::move(*Def));
+        return *this;
     }
 
     // An enumeration stored by value name; Names lists them by ordinal.
     template <class G, class S>
     TClassBuilder& Enum(const std::string& Name, G Get, S Set, std::vector<std::string> Names,
                         std::optional<int64_t> Def = std::nullopt) {
-        TPropInfo p = Base(Name, TPropKind::Enum);
+        TPropInfo& p = Add(Name, TPropKind::Enum);
         p.EnumNames = std::move(Names);
-        p.Get = [Get](const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Get)())); };
-        p.Set = [Set](TPersistent& o, const TPropValue& v) {
-            using Arg = std::decay_t<decltype((static_cast<const C&>(o).*std::declval<G>())())>;
-            (static_cast<C&>(o).*Set)(static_cast<Arg>(std::get<int64_t>(v)));
-        };
-        if (Def) p.Default = TPropValue(*Def);
-        return Push(std::move(p));
+        p.Get = GetFn(
+            [](const void* m, const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Of<G>(m))())); },
+            Get);
+        p.Set = SetFn(
+            [](const void* m, TPersistent& o, const TPropValue& v) {
+                using Arg = std::decay_t<decltype((std::declval<const C&>().*std::declval<G>())())>;
+                (static_cast<C&>(o).*Of<S>(m))(static_cast<Arg>(std::get<int64_t>(v)));
+            },
+            Set);
+        if (Def) p.Default.emplace(*Def);
+        return *this;
     }
 
     // A string list property; Get returns the list, Set copies from a list.
     template <class G, class S>
     TClassBuilder& Strings(const std::string& Name, G Get, S Set) {
-        TPropInfo p = Base(Name, TPropKind::Strings);
-        p.Get = [Get](const TPersistent& o) {
-            const TStringList& l = (static_cast<const C&>(o).*Get)();
-            return TPropValue(l.ToVector());
-        };
-        p.Set = [Set](TPersistent& o, const TPropValue& v) {
-            TStringList l;
-            for (const std::string& s : std::get<std::vector<std::string>>(v)) l.Add(s);
-            (static_cast<C&>(o).*Set)(l);
-        };
-        p.Default = TPropValue(std::vector<std::string>());
-        return Push(std::move(p));
+        TPropInfo& p = Add(Name, TPropKind::Strings);
+        p.Get = GetFn(
+            [](const void* m, const TPersistent& o) {
+                const TStringList& l = (static_cast<const C&>(o).*Of<G>(m))();
+                return TPropValue(l.ToVector());
+            },
+            Get);
+        p.Set = SetFn(
+            [](const void* m, TPersistent& o, const TPropValue& v) {
+                TStringList l;
+                for (const std::string& s : std::get<std::vector<std::string>>(v)) l.Add(s);
+                (static_cast<C&>(o).*Of<S>(m))(l);
+            },
+            Set);
+        p.Default.emplace(std::vector<std::string>());
+        return *this;
     }
 
     // An owned persistent sub-object whose own properties nest in the form.
     template <class G>
     TClassBuilder& Object(const std::string& Name, G Get) {
-        TPropInfo p = Base(Name, TPropKind::Object);
-        p.GetObject = [Get](TPersistent& o) -> TPersistent* { return &(static_cast<C&>(o).*Get)(); };
-        return Push(std::move(p));
+        TPropInfo& p = Add(Name, TPropKind::Object);
+        p.GetObject = TPropFn<TPersistent*(TPersistent&)>(
+            [](const void* m, TPersistent& o) -> TPersistent* { return &(static_cast<C&>(o).*Of<G>(m))(); }, Get);
+        return *this;
     }
 
     // A reference to a component of class T (not owned). The writer is
     // expected to register for the component's removal notice.
     template <class T, class G, class S>
     TClassBuilder& Component(const std::string& Name, G Get, S Set) {
-        TPropInfo p = Base(Name, TPropKind::Component);
+        TPropInfo& p = Add(Name, TPropKind::Component);
         p.ComponentClass = &T::StaticClassInfo();
-        p.GetComponent = [Get](const TPersistent& o) -> TComponent* { return (static_cast<const C&>(o).*Get)(); };
-        p.SetComponent = [Set](TPersistent& o, TComponent* v) { (static_cast<C&>(o).*Set)(static_cast<T*>(v)); };
-        p.Get = [Get](const TPersistent& o) {
-            const TComponent* c = (static_cast<const C&>(o).*Get)();
-            return TPropValue(ComponentName(c));
-        };
-        p.Default = TPropValue(std::string());
-        return Push(std::move(p));
+        p.GetComponent = TPropFn<TComponent*(const TPersistent&)>(
+            [](const void* m, const TPersistent& o) -> TComponent* { return (static_cast<const C&>(o).*Of<G>(m))(); },
+            Get);
+        p.SetComponent = TPropFn<void(TPersistent&, TComponent*)>(
+            [](const void* m, TPersistent& o, TComponent* v) { (static_cast<C&>(o).*Of<S>(m))(static_cast<T*>(v)); },
+            Set);
+        p.Get = GetFn(
+            [](const void* m, const TPersistent& o) {
+                const TComponent* c = (static_cast<const C&>(o).*Of<G>(m))();
+                return TPropValue(ComponentName(c));
+            },
+            Get);
+        p.Default.emplace(std::string());
+        return *this;
     }
 
     // An event of type E (a std::function type), bound by handler name.
+    // TypeName names E in messages and lives as long as the program (a
+    // literal).
     template <class E, class G, class S>
-    TClassBuilder& Event(const std::string& Name, G Get, S Set, const std::string& TypeName) {
-        TPropInfo p = Base(Name, TPropKind::Event);
+    TClassBuilder& Event(const std::string& Name, G Get, S Set, const char* TypeName) {
+        TPropInfo& p = Add(Name, TPropKind::Event);
         p.EventTypeName = TypeName;
-        p.BindEvent = [Set](TPersistent& o, const std::any& h) {
-            const E* e = std::any_cast<E>(&h);
-            if (!e) return false;
-            (static_cast<C&>(o).*Set)(*e);
-            return true;
-        };
-        p.EventAssigned = [Get](const TPersistent& o) { return static_cast<bool>((static_cast<const C&>(o).*Get)()); };
-        return Push(std::move(p));
+        p.BindEvent = TPropFn<bool(TPersistent&, const std::any&)>(
+            [](const void* m, TPersistent& o, const std::any& h) {
+                const E* e = std::any_cast<E>(&h);
+                if (!e) return false;
+                (static_cast<C&>(o).*Of<S>(m))(*e);
+                return true;
+            },
+            Set);
+        p.EventAssigned = TPropFn<bool(const TPersistent&)>(
+            [](const void* m, const TPersistent& o) { return static_cast<bool>((static_cast<const C&>(o).*Of<G>(m))()); },
+            Get);
+        return *this;
     }
 
     TClassBuilder& Creatable() {
@@ -215,23 +285,25 @@ public:
         return *this;
     }
 
-    TClassInfo Build() { return TClassInfo(FName, FParent, std::move(FProps), std::move(FCreate)); }
+    TClassInfo Build() { return TClassInfo(FName, FParent, std::move(FProps), FCreate); }
+    // The table for the class's StaticClassInfo: made once and kept for the
+    // program's life, never destroyed (component destructors and unit
+    // finalization run from an exit handler, after the function-local
+    // statics built later are gone, and a process that ends has no use for
+    // tearing it down).
+    const TClassInfo& BuildStatic() { return *new TClassInfo(Build()); }
 
 private:
-    static TPropInfo Base(const std::string& Name, TPropKind Kind) {
-        TPropInfo p;
+    TPropInfo& Add(const std::string& Name, TPropKind Kind) {
+        TPropInfo& p = FProps.emplace_back();
         p.Name = Name;
         p.Kind = Kind;
         return p;
     }
-    TClassBuilder& Push(TPropInfo p) {
-        FProps.push_back(std::move(p));
-        return *this;
-    }
     std::string FName;
     const TClassInfo* FParent;
     std::vector<TPropInfo> FProps;
-    TClassInfo::Factory FCreate;
+    TClassInfo::Factory FCreate = nullptr;
 };
 
 // Declares the class's table; define StaticClassInfo() in the .cpp file.

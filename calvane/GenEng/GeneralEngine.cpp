@@ -33,7 +33,7 @@ THttpInterface HttpInterface() {
 
 const TClassInfo& TGeneralHttpEngine::StaticClassInfo() {
     using E = TGeneralHttpEngine;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<E>("TGeneralHttpEngine", &TGeneralHttpComponent::StaticClassInfo())
             .Bool("AutoHttpHeader", &E::AutoHttpHeader, &E::SetAutoHttpHeader, true)
             .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
@@ -54,7 +54,7 @@ const TClassInfo& TGeneralHttpEngine::StaticClassInfo() {
             .String("OnIsapiFilterProc", &E::OnIsapiFilterProc, &E::SetOnIsapiFilterProc)
             .String("OnIsapiFilterVersion", &E::OnIsapiFilterVersion, &E::SetOnIsapiFilterVersion)
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

@@ -53,44 +53,44 @@ void AppendTags(std::string& Line, bool Bold, bool Italic, bool Underline, bool 
 
 const TClassInfo& TGridStyle::StaticClassInfo() {
     using C = TGridStyle;
-    static const TClassInfo info = TClassBuilder<C>("TGridStyle", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TGridStyle", &TPersistent::StaticClassInfo())
                                        .Bool("Border", &C::Border, &C::SetBorder, true)
                                        .Int("BorderWidth", &C::BorderWidth, &C::SetBorderWidth, 1)
                                        .Bool("CellPadding", &C::CellPadding, &C::SetCellPadding)
                                        .Int("CellPaddingWidth", &C::CellPaddingWidth, &C::SetCellPaddingWidth, 1)
                                        .Bool("CellSpacing", &C::CellSpacing, &C::SetCellSpacing)
                                        .Int("CellSpacingWidth", &C::CellSpacingWidth, &C::SetCellSpacingWidth, 1)
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
 const TClassInfo& TGridContent::StaticClassInfo() {
     using C = TGridContent;
-    static const TClassInfo info = TClassBuilder<C>("TGridContent", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TGridContent", &TPersistent::StaticClassInfo())
                                        .Int("MaxRows", &C::MaxRows, &C::SetMaxRows, -1)
                                        .Int("StartRow", &C::StartRow, &C::SetStartRow, -1)
                                        .Bool("RecordNumber", &C::RecordNumber, &C::SetRecordNumber)
                                        .Bool("Reversed", &C::Reversed, &C::SetReversed)
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
 const TClassInfo& TGridTitle::StaticClassInfo() {
     using C = TGridTitle;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("TGridTitle", &TPersistent::StaticClassInfo())
             .Enum("VAlign", &C::VAlign, &C::SetVAlign, {"vaDefault", "vaTop", "vaBottom"})
             .String("Caption", &C::Caption, &C::SetCaption)
             .Bool("Bold", &C::Bold, &C::SetBold)
             .Bool("Italic", &C::Italic, &C::SetItalic)
             .Bool("Underline", &C::Underline, &C::SetUnderline)
-            .Build();
+            .BuildStatic();
     return info;
 }
 
 const TClassInfo& TGridHeader::StaticClassInfo() {
     using C = TGridHeader;
-    static const TClassInfo info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo())
                                        .Enum("Align", &C::Align, &C::SetAlign, HAlignNames())
                                        .Int("TextColor", &C::TextColor, &C::SetTextColor)
                                        .Int("BGColor", &C::BGColor, &C::SetBGColor)
@@ -99,7 +99,7 @@ const TClassInfo& TGridHeader::StaticClassInfo() {
                                        .Bool("Italic", &C::Italic, &C::SetItalic)
                                        .Bool("Underline", &C::Underline, &C::SetUnderline)
                                        .Bool("Visible", &C::Visible, &C::SetVisible, true)
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
@@ -107,7 +107,7 @@ const TClassInfo& TGridHeader::StaticClassInfo() {
 
 const TClassInfo& THttpDBGrid::StaticClassInfo() {
     using C = THttpDBGrid;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpDBGrid", &TComponent::StaticClassInfo())
             .Enum("Align", &C::Align, &C::SetAlign, HAlignNames(), haDefault)
             .String("BackGround", &C::BackGround, &C::SetBackGround)
@@ -123,7 +123,7 @@ const TClassInfo& THttpDBGrid::StaticClassInfo() {
             .Event<TCustomiseFieldEvent>("OnCustomiseField", &C::OnCustomiseField, &C::SetOnCustomiseField,
                                          "TCustomiseFieldEvent")
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

@@ -8,12 +8,12 @@ namespace calvane {
 
 const TClassInfo& THttpDBSelect::StaticClassInfo() {
     using C = THttpDBSelect;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpDBSelect", &THttpSelect::StaticClassInfo())
             .String("DataField", &C::GetDataField, &C::SetDataField)
             .Component<TDataSource>("DataSource", &C::GetDataSource, &C::SetDataSource)
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

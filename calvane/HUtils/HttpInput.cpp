@@ -12,7 +12,7 @@ namespace calvane {
 const TClassInfo& THttpInput::StaticClassInfo() {
     using C = THttpInput;
     using AreaGetter = const TStringList& (C::*)() const;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpInput", &TComponent::StaticClassInfo())
             .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
             .String("VariableName", &C::VariableName, &C::SetVariableName)
@@ -24,7 +24,7 @@ const TClassInfo& THttpInput::StaticClassInfo() {
             .String("DefaultText", &C::DefaultText, &C::SetDefaultText)
             .Strings("DefaultTextArea", static_cast<AreaGetter>(&C::DefaultTextArea), &C::SetDefaultTextArea)
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

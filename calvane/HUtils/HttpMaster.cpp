@@ -8,20 +8,20 @@ namespace calvane {
 
 const TClassInfo& TBodyColors::StaticClassInfo() {
     using C = TBodyColors;
-    static const TClassInfo info = TClassBuilder<C>("TBodyColors", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TBodyColors", &TPersistent::StaticClassInfo())
                                        .Int("BackGround", &C::BackGround, &C::SetBackGround, int64_t(clNone))
                                        .Int("Text", &C::Text, &C::SetText, int64_t(clNone))
                                        .Int("Link", &C::Link, &C::SetLink, int64_t(clNone))
                                        .Int("VisitedLink", &C::VisitedLink, &C::SetVisitedLink, int64_t(clNone))
                                        .Int("ActiveLink", &C::ActiveLink, &C::SetActiveLink, int64_t(clNone))
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
 const TClassInfo& THttpMaster::StaticClassInfo() {
     using C = THttpMaster;
     using ColorsGetter = TBodyColors& (C::*)();
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpMaster", &TComponent::StaticClassInfo())
             .Object("Colors", static_cast<ColorsGetter>(&C::Colors))
             .String("Address", &C::Address, &C::SetAddress)
@@ -33,7 +33,7 @@ const TClassInfo& THttpMaster::StaticClassInfo() {
             .String("Background", &C::Background, &C::SetBackground)
             .Int("RefreshInterval", &C::RefreshInterval, &C::SetRefreshInterval)
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

@@ -12,7 +12,7 @@ namespace calvane {
 const TClassInfo& THttpSelect::StaticClassInfo() {
     using C = THttpSelect;
     using ItemsGetter = const TStringList& (C::*)() const;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpSelect", &TComponent::StaticClassInfo())
             .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
             .Strings("Items", static_cast<ItemsGetter>(&C::Items), &C::SetItems)
@@ -26,7 +26,7 @@ const TClassInfo& THttpSelect::StaticClassInfo() {
             .Event<TCustomiseOptionEvent>("OnCustomiseOption", &C::OnCustomiseOption, &C::SetOnCustomiseOption,
                                           "TCustomiseOptionEvent")
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 

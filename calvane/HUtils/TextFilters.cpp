@@ -17,30 +17,30 @@ namespace calvane {
 
 const TClassInfo& THttpTextFilterComponent::StaticClassInfo() {
     using C = THttpTextFilterComponent;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpTextFilterComponent", &TComponent::StaticClassInfo())
             .Event<THttpEntryEvent>("OnHttpEntry", &C::OnHttpEntry, &C::SetOnHttpEntry, "THttpEntryEvent")
-            .Build();
+            .BuildStatic();
     return info;
 }
 
 const TClassInfo& THttpMemoFilter::StaticClassInfo() {
     using C = THttpMemoFilter;
     using TextGetter = const TStringList& (C::*)() const;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<C>("THttpMemoFilter", &THttpTextFilterComponent::StaticClassInfo())
             .Strings("Text", static_cast<TextGetter>(&C::Text), &C::SetText)
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 
 const TClassInfo& THttpFileFilter::StaticClassInfo() {
     using C = THttpFileFilter;
-    static const TClassInfo info = TClassBuilder<C>("THttpFileFilter", &THttpTextFilterComponent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("THttpFileFilter", &THttpTextFilterComponent::StaticClassInfo())
                                        .String("FileName", &C::FileName, &C::SetFileName)
                                        .Creatable()
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

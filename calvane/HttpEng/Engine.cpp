@@ -72,14 +72,14 @@ THttpEngine* CurrentHttpEngine() { return tContext.CurrentEngine; }
 void SetCurrentHttpEngine(THttpEngine* Engine) { tContext.CurrentEngine = Engine; }
 
 const TClassInfo& TGeneralHttpComponent::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TGeneralHttpComponent>("TGeneralHttpComponent", &TComponent::StaticClassInfo()).Build();
+    static const TClassInfo& info =
+        TClassBuilder<TGeneralHttpComponent>("TGeneralHttpComponent", &TComponent::StaticClassInfo()).BuildStatic();
     return info;
 }
 
 const TClassInfo& THttpEngine::StaticClassInfo() {
     using E = THttpEngine;
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<E>("THttpEngine", &TComponent::StaticClassInfo())
             .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
             .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
@@ -94,7 +94,7 @@ const TClassInfo& THttpEngine::StaticClassInfo() {
                                        "TRequestErrorEvent")
             .Event<TLastExecRequestEvent>("OnLastExecRequest", &E::OnLastExecRequest, &E::SetOnLastExecRequest,
                                           "TLastExecRequestEvent")
-            .Build();
+            .BuildStatic();
     return info;
 }
 

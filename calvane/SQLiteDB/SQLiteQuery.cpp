@@ -89,12 +89,12 @@ TDateTime IntegerDate(int64_t V) {
 
 const TClassInfo& TSQLiteQuery::StaticClassInfo() {
     using C = TSQLiteQuery;
-    static const TClassInfo info = TClassBuilder<C>("TSQLiteQuery", &TCustomQuery::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<C>("TSQLiteQuery", &TCustomQuery::StaticClassInfo())
                                        .String("DatabaseName", &C::DatabaseName, &C::SetDatabaseName, "")
                                        .Int("BusyTimeout", &C::BusyTimeout, &C::SetBusyTimeout, 5000)
                                        .Int("MmapSize", &C::MmapSize, &C::SetMmapSize, 268435456)
                                        .Creatable()
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include <calvane/Framework/FormImage.h>
+
 #include "TestComponents.h"
 #include "Utf8Scope.h"
 
@@ -273,6 +275,87 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), msg);
         }
+    }
+}
+
+// Reads Json both ways: as a form file and as the image compiled from it.
+std::pair<std::string, std::string> FileAndImage(const std::string& Json) {
+    TTestForm fromFile(nullptr);
+    ReadFormText(fromFile, Json, "form.json");
+    const std::string image = CompileFormText(Json, "form.json");
+    TTestForm fromImage(nullptr);
+    ReadFormImage(fromImage, {reinterpret_cast<const unsigned char*>(image.data()), image.size(), "form.json"});
+    return {WriteFormText(fromFile), WriteFormText(fromImage)};
+}
+
+TEST_F(FormFileTest, ImagesReadAsTheirFilesForEveryKindOfValue) {
+    const std::string cases[] = {
+        R"({"class": "TTestForm"})",
+        R"({"name": "F", "properties": {}, "components": []})",
+        WithWidget(R"({"Count": -2147483648, "Limit": 2147483647, "Active": false})"),
+        WithWidget(R"({"Caption": "caf\u00e9 \"q\" \\ \n", "Lines": [], "Font": {}})"),
+        WithWidget(R"({"Lines": ["", "x=1", "\u00ff"], "Align": "alClient", "Font": {"Size": 0, "Face": ""}})"),
+        WithWidget(R"({"Caption": "first", "Caption": "last", "OnClick": "GridClick"})"),
+        R"({"class": "TTestForm", "name": "F", "components": [
+            {"class": "TTestWidget", "name": "A", "components": [
+                {"class": "TTestWidget", "name": "B", "properties": {"Count": 3},
+                 "components": [{"class": "TTestWatcher", "name": "C"}]}]},
+            {"class": "TTestWidget", "properties": {"Caption": "unnamed"}}]})",
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        const auto [file, image] = FileAndImage(c);
+        EXPECT_EQ(image, file);
+    }
+}
+
+// An image is checked whole before it is read: a damaged one is refused
+// with the file's name and never read past its end (the sanitizer runs
+// catch a read outside it).
+TEST_F(FormFileTest, DamagedImagesAreRefusedBeforeReading) {
+    std::ifstream in(kShop, std::ios::binary);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string image = CompileFormText(json, "shop.json");
+    auto read = [](const std::string& Bytes) {
+        TTestForm form(nullptr);
+        ReadFormImage(form, {reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size(), "shop.json"});
+    };
+    ASSERT_NO_THROW(read(image));
+    auto refused = [&](const std::string& Bytes) {
+        try {
+            read(Bytes);
+        } catch (const Exception& e) {
+            return std::string(e.what()) == "shop.json: not a valid form image";
+        }
+        return false;
+    };
+    for (size_t n = 0; n < image.size(); ++n) EXPECT_TRUE(refused(image.substr(0, n))) << n << " bytes";
+    EXPECT_TRUE(refused(image + 'n'));
+    EXPECT_TRUE(refused("CFI2" + image.substr(4)));
+    // Every byte of the top object's count and size raised by one.
+    for (size_t i = 5; i < 13; ++i) {
+        std::string bent = image;
+        bent[i] = static_cast<char>(bent[i] + 1);
+        EXPECT_TRUE(refused(bent)) << "byte " << i;
+    }
+    // Containers nest at most as deep as a form file may: a top object
+    // whose "components" is an array of arrays, Depth levels in all.
+    auto nested = [](int Depth) {
+        TFormImageWriter out;
+        const size_t top = out.BeginObject();
+        out.Key("components");
+        std::vector<size_t> open;
+        for (int i = 1; i < Depth; ++i) open.push_back(out.BeginArray());
+        for (size_t i = open.size(); i-- > 0;) out.End(open[i], i + 1 == open.size() ? 0 : 1);
+        out.End(top, 1);
+        return out.Image();
+    };
+    EXPECT_TRUE(refused(nested(101)));
+    try {
+        read(nested(100));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("a component must be an object"), std::string::npos) << e.what();
     }
 }
 

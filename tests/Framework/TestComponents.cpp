@@ -9,17 +9,17 @@ std::vector<std::string>& Journal() {
 }
 
 const TClassInfo& TTestFont::StaticClassInfo() {
-    static const TClassInfo info = TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClassInfo())
+    static const TClassInfo& info = TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClassInfo())
                                        .String("Face", &TTestFont::Face, &TTestFont::SetFace, std::string("Arial"))
                                        .Int("Size", &TTestFont::Size, &TTestFont::SetSize, int64_t(10))
                                        .Event<TNotifyEvent>("OnChange", &TTestFont::OnChange,
                                                             &TTestFont::SetOnChange, "TNotifyEvent")
-                                       .Build();
+                                       .BuildStatic();
     return info;
 }
 
 const TClassInfo& TTestWidget::StaticClassInfo() {
-    static const TClassInfo info =
+    static const TClassInfo& info =
         TClassBuilder<TTestWidget>("TTestWidget", &TComponent::StaticClassInfo())
             .Bool("Active", &TTestWidget::Active, &TTestWidget::SetActive, false)
             .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
@@ -31,7 +31,7 @@ const TClassInfo& TTestWidget::StaticClassInfo() {
             .Object("Font", &TTestWidget::Font)
             .Event<TNotifyEvent>("OnClick", &TTestWidget::OnClick, &TTestWidget::SetOnClick, "TNotifyEvent")
             .Creatable()
-            .Build();
+            .BuildStatic();
     return info;
 }
 
@@ -51,8 +51,8 @@ void TTestWidget::Loaded() {
 }
 
 const TClassInfo& TTestWatcher::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TTestWatcher>("TTestWatcher", &TComponent::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TTestWatcher>("TTestWatcher", &TComponent::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 
@@ -72,8 +72,8 @@ void TTestWatcher::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 const TClassInfo& TTestForm::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TTestForm>("TTestForm", &TForm::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TTestForm>("TTestForm", &TForm::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 
@@ -85,8 +85,8 @@ void TTestForm::Loaded() {
 }
 
 const TClassInfo& TFixedForm::StaticClassInfo() {
-    static const TClassInfo info =
-        TClassBuilder<TFixedForm>("TFixedForm", &TForm::StaticClassInfo()).Creatable().Build();
+    static const TClassInfo& info =
+        TClassBuilder<TFixedForm>("TFixedForm", &TForm::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
 

@@ -89,7 +89,7 @@ std::string TypeText(const TPropInfo& p) {
         }
         case TPropKind::Strings: return "list of texts";
         case TPropKind::Object: return "object";
-        case TPropKind::Event: return "event `" + p.EventTypeName + "`";
+        case TPropKind::Event: return "event `" + std::string(p.EventTypeName) + "`";
         case TPropKind::Component: return "component name (`" + p.ComponentClass->Name() + "`)";
     }
     return "?";
