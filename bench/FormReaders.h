@@ -30,7 +30,7 @@ public:
     std::string FormVar(const std::string& Name, const std::string& Default) override {
         return FLookup.Values(Name, FData, Default);
     }
-    std::unique_ptr<calvane::TStringList> FormVarNames() override { return calvane::GetFormVarNames(FData); }
+    std::unique_ptr<calvane::TStringList> FormVarNames() override { return FLookup.Names(FData); }
 
 private:
     std::string FData;

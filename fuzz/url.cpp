@@ -87,11 +87,14 @@ void CheckForm(const std::string& Name, const std::string& Data) {
     }
     URLParseQueryStringMultiLine(Name, Data);
     // The per-request index answers exactly as the scan does.
-    FUZZ_REQUIRE(TFormIndex(Data).Values(Name, missing) == all);
+    const TFormIndex index(Data);
+    FUZZ_REQUIRE(index.Values(Name, missing) == all);
 
     // Direct repeats are dropped, and with them leading empty names.
     const auto names = GetFormVarNames(Data);
     for (int i = 0; i < names->Count(); ++i) FUZZ_REQUIRE((*names)[i] != (i == 0 ? std::string() : (*names)[i - 1]));
+    // The index lists them from its own pass, exactly as the scan does.
+    FUZZ_REQUIRE(*index.Names() == *names);
 }
 
 }  // namespace

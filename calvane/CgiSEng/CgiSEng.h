@@ -17,10 +17,12 @@
 
 namespace calvane {
 namespace CgiSEngUnit {
-// The unit's start-up step: registers TCGIStdEngine for form files and
-// decides the role of the process (InitializeServerRole). The package runs it
-// from TApplication::Initialize, before the application creates its forms.
+// The unit's start-up step: decides the role of the process
+// (InitializeServerRole). The package runs it from TApplication::Initialize,
+// before the application creates its forms.
 void Initialization();
 void Finalization();
+// The classes form files may name (see FindClass).
+extern const TClassTable Classes;
 }  // namespace CgiSEngUnit
 }  // namespace calvane

@@ -20,9 +20,18 @@ TCgiStdContext& CgiStdContext() { return tStdContext; }
 // ---- pure helpers ------------------------------------------------------------
 
 std::string CgiVariableKey(const std::string& Name) {
-    std::string key = AnsiUpperCase(Name);
-    for (char& c : key)
-        if (c == ' ') c = '_';
+    // Every lookup comes here, nearly always with an ASCII name: upper-cased
+    // in the same pass; beyond ASCII, upper-casing may need the neighbours.
+    std::string key(Name);
+    for (char& c : key) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            key = AnsiUpperCase(Name);
+            std::replace(key.begin(), key.end(), ' ', '_');
+            break;
+        }
+        c = u == ' ' ? '_' : u >= 'a' && u <= 'z' ? static_cast<char>(u - 'a' + 'A') : c;
+    }
     // Under standard CGI the program's own path is the script name.
     static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
     if (key.size() == sizeof kExecutablePath - 1 && key.compare(0, key.size(), kExecutablePath) == 0)
@@ -309,6 +318,8 @@ std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& D
     return tStdContext.FormLookup.Values(Name, tStdContext.FormData, Default);
 }
 
-std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() { return GetFormVarNames(tStdContext.FormData); }
+std::unique_ptr<TStringList> TCGIStdEngine::FormVarNames() {
+    return tStdContext.FormLookup.Names(tStdContext.FormData);
+}
 
 }  // namespace calvane

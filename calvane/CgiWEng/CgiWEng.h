@@ -14,5 +14,7 @@ namespace CgiWEngUnit {
 // Start-up runs StartUp once per process.
 void Initialization();
 void Finalization();
+// The classes form files may name (see FindClass).
+extern const TClassTable Classes;
 }  // namespace CgiWEngUnit
 }  // namespace calvane

@@ -1,6 +1,9 @@
 // Start-up and finalization steps of the unit CgiWEng (run by the package, in
-// the package's unit order), and the unit-wide state they decide.
+// the package's unit order), the unit-wide state they decide and its class
+// table.
 #include <sys/time.h>
+
+#include <iterator>
 
 #include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiWEng/CgiWEng.h>
@@ -18,7 +21,12 @@ timeval gStartClock{};
 bool gNotWinCgiEnvironment = false;
 bool gIsServerInstance = false;
 TCGIWinEngine* gServerEngine = nullptr;
+const TClassTableEntry kClasses[] = {
+    {"TCGIWinEngine", &TCGIWinEngine::StaticClassInfo},
+};
 }  // namespace
+
+const TClassTable Classes = {"CgiWEng", std::begin(kClasses), std::end(kClasses)};
 
 TDateTime ServerStartTime() {
     if (gStartClock.tv_sec == 0) return 0;
@@ -49,7 +57,6 @@ void StartUp() {
 
 void Initialization() {
     if (gInitCount++ != 0) return;
-    RegisterClass("TCGIWinEngine", &TCGIWinEngine::StaticClassInfo);
     StartUp();
     SubmitAtStartUp();
 }

@@ -183,11 +183,12 @@ std::string TCGIWinEngine::FormVar(const std::string& Name, const std::string& D
 }
 
 std::unique_ptr<TStringList> TCGIWinEngine::FormVarNames() {
-    const WinCgiRequestContext& ctx = CurrentWinCgiContext();
-    if (!ctx.FormData.empty()) return GetFormVarNames(ctx.FormData);
+    WinCgiRequestContext& ctx = CurrentWinCgiContext();
+    if (!ctx.FormData.empty()) return ctx.FormLookup.Names(ctx.FormData);
     if (GetRequestMethod() == "POST")
         return ctx.ProfileReader ? ctx.ProfileReader->FormFieldNames() : std::make_unique<TStringList>();
-    return GetFormVarNames(GetQueryString());
+    // The same text that FormVar looks values up in, so both share the index.
+    return ctx.FormLookup.Names(RequestQuery());
 }
 
 }  // namespace calvane

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 #include <unistd.h>
@@ -21,9 +22,7 @@ namespace {
 
 bool gIsLibrary = false;
 
-// A registered class: its table is built on first lookup, so that a plain
-// CGI process, which never reads a form file, does not pay for building
-// every class's table at start-up.
+// A class registered in code: its description is built on first lookup.
 struct ClassEntry {
     const char* Name;
     TClassInfoGetter Get;
@@ -47,10 +46,9 @@ bool SameClassName(const char* A, const char* B, size_t BLength) {
     return A[BLength] == '\0';
 }
 
-// Registration runs at every program start, before every request, while
-// form files look classes up rarely: registering only appends, and a lookup
-// takes the latest registration of a name (a class registered again under
-// the same name replaces the earlier one).
+// Registering only appends, and a lookup takes the latest registration of
+// a name (a class registered again under the same name replaces the
+// earlier one).
 void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
 
 std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
@@ -63,14 +61,10 @@ long long MonotonicMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void RegisterFrameworkClasses() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterClass("TComponent", &TComponent::StaticClassInfo);
-    RegisterClass("TForm", &TForm::StaticClassInfo);
-    RegisterClass("TDataModule", &TDataModule::StaticClassInfo);
-    RegisterClass("TTimer", &TTimer::StaticClassInfo);
+const TClassTableEntry* FindInTable(const TClassTable& Table, const std::string& Name) {
+    for (const TClassTableEntry* e = Table.Begin; e != Table.End; ++e)
+        if (SameClassName(e->Name, Name.data(), Name.size())) return e;
+    return nullptr;
 }
 
 void FinalizeAtExit() { Application.Finalize(); }
@@ -136,7 +130,6 @@ void TApplication::Initialize(int argc, char** argv, const std::vector<TUnitEntr
     FParams.clear();
     FParams.reserve(static_cast<size_t>(argc > 0 ? argc : 0));
     for (int i = 0; i < argc; ++i) FParams.emplace_back(argv[i] ? argv[i] : "");
-    RegisterFrameworkClasses();
     std::atexit(FinalizeAtExit);
     for (const TUnitEntry& u : Units)
         if (u.Init) u.Init();
@@ -168,7 +161,6 @@ void TApplication::LoadFormFileOrLoaded(TComponent& Form, const std::string& For
 }
 
 TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
-    RegisterFrameworkClasses();
     // A form that fails to read is freed again, and Notification then drops
     // it as the main form.
     return static_cast<TForm*>(
@@ -176,7 +168,6 @@ TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
 }
 
 TForm* TApplication::CreateFormFromImage(const TFormImage& Image) {
-    RegisterFrameworkClasses();
     return static_cast<TForm*>(
         CreateFromFormImage(Image, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
 }
@@ -335,8 +326,17 @@ void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name().c_str(), nu
 
 void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get, nullptr}); }
 
+namespace {
+const TClassTableEntry kFrameworkClasses[] = {
+    {"TComponent", &TComponent::StaticClassInfo},
+    {"TForm", &TForm::StaticClassInfo},
+    {"TDataModule", &TDataModule::StaticClassInfo},
+    {"TTimer", &TTimer::StaticClassInfo},
+};
+const TClassTable kFrameworkTable = {"Forms", std::begin(kFrameworkClasses), std::end(kFrameworkClasses)};
+}  // namespace
+
 const TClassInfo* FindClass(const std::string& Name) {
-    RegisterFrameworkClasses();
     std::vector<ClassEntry>& list = ClassList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         ClassEntry& e = *it;
@@ -344,7 +344,10 @@ const TClassInfo* FindClass(const std::string& Name) {
         if (!e.Info) e.Info = &e.Get();
         return e.Info;
     }
-    return nullptr;
+    for (const TClassTable* const* t = PackageClassTables; *t; ++t)
+        if (const TClassTableEntry* e = FindInTable(**t, Name)) return &e->Get();
+    const TClassTableEntry* e = FindInTable(kFrameworkTable, Name);
+    return e ? &e->Get() : nullptr;
 }
 
 void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {

@@ -197,13 +197,32 @@ void SetIsLibrary(bool Value);
 // The exit code that program end (TerminateCgi, Application.Terminate) uses.
 extern int ExitCode;
 
-// Classes that form files may name.
-void RegisterClass(const TClassInfo& Class);
-// The same without building the class's table until a form file names it:
-// RegisterClass("TFoo", &TFoo::StaticClassInfo). Unit start-up steps use
-// this form, since a plain CGI process rarely reads a form file.
+// Classes that form files may name. A unit lists its classes in a static
+// table named by the unit (HUtilsUnit::Classes, ...): nothing runs at
+// start-up, and the table is referenced only from FindClass through
+// PackageClassTables, so that a program that never looks a class up by name
+// (one that builds its forms in code) links only the classes it uses, while
+// one that reads form files links them all.
 using TClassInfoGetter = const TClassInfo& (*)();
+struct TClassTableEntry {
+    const char* Name;
+    TClassInfoGetter Get;  // builds the class's description on first use
+};
+struct TClassTable {
+    const char* Unit;
+    const TClassTableEntry* Begin;
+    const TClassTableEntry* End;
+};
+// The library units' tables, ended by a null (defined with the package's
+// unit table).
+extern const TClassTable* const PackageClassTables[];
+// Classes registered in code: RegisterClass("TFoo", &TFoo::StaticClassInfo)
+// leaves the table unbuilt until a lookup finds it.
+void RegisterClass(const TClassInfo& Class);
 void RegisterClass(const char* Name, TClassInfoGetter Get);
+// Letter case is ignored. The classes registered in code come first (the
+// latest registration of a name wins), then the units' tables, then the
+// framework's own (TComponent, TForm, TDataModule, TTimer).
 const TClassInfo* FindClass(const std::string& Name);
 
 // The component palette: classes registered by page, in registration order

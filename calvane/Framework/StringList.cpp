@@ -50,6 +50,12 @@ void TStringList::SetObjects(int Index, TObject* Obj) {
 
 int TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
 
+int TStringList::Add(std::string&& S) {
+    if (FSorted) return AddObject(S, nullptr);
+    FItems.push_back(Item{std::move(S), nullptr});
+    return Count() - 1;
+}
+
 int TStringList::AddObject(const std::string& S, TObject* Obj) {
     int index = Count();
     if (FSorted) Find(S, index);

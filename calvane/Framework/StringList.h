@@ -33,10 +33,14 @@ public:
 
     // Appends (or, when Sorted, inserts at the sorted place); returns the index.
     int Add(const std::string& S);
+    int Add(std::string&& S);
     int AddObject(const std::string& S, TObject* Obj);
     void Insert(int Index, const std::string& S);
     void Delete(int Index);
     void Clear();
+    // Room for Count lines, so that a list whose length is known
+    // allocates once.
+    void SetCapacity(int Count) { FItems.reserve(static_cast<size_t>(Count)); }
     // Copies the lines (not the objects' ownership) of Source.
     void Assign(const TStringList& Source);
     // Exact, case-sensitive search; -1 when absent. Sorted lists search by

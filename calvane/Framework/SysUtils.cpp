@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace calvane {
@@ -120,12 +121,23 @@ void AnsiUpperCaseInPlace(std::string& S) {
         unsigned char prev = 0;  // the byte before S[i] as it was
         for (size_t i = 0; i < S.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(S[i]);
-            S[i] = static_cast<char>(Utf8Upper(prev, c, ByteAt(S, i + 1)));
+            // ASCII, nearly every byte of names and keys, needs no neighbours.
+            S[i] = static_cast<char>(c < 0x80 ? kUpper[c] : Utf8Upper(prev, c, ByteAt(S, i + 1)));
             prev = c;
         }
         return;
     }
     for (char& c : S) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+}
+
+size_t AnsiUpperFind(const std::string& S, const char* Upper) {
+    const size_t n = std::strlen(Upper);
+    for (size_t at = 0; at + n <= S.size(); ++at) {
+        size_t i = 0;
+        while (i < n && kUpper[static_cast<unsigned char>(S[at + i])] == static_cast<unsigned char>(Upper[i])) ++i;
+        if (i == n) return at;
+    }
+    return std::string::npos;
 }
 
 int AnsiCompareText(const std::string& A, const std::string& B) {

@@ -56,6 +56,10 @@ unsigned char AnsiUpperChar(unsigned char C);
 std::string AnsiUpperCase(const std::string& S);
 // The same, changing S itself.
 void AnsiUpperCaseInPlace(std::string& S);
+// Where Upper (upper-case ASCII) first occurs in AnsiUpperCase(S), or npos;
+// found without a copy: in either text mode a byte from 0x80 up never
+// upper-cases to ASCII and an ASCII byte's upper case needs no neighbours.
+size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
 int AnsiCompareText(const std::string& A, const std::string& B);
 bool AnsiSameText(const std::string& A, const std::string& B);

@@ -8,10 +8,11 @@
 
 namespace calvane {
 namespace GenEngUnit {
-// The unit's start-up step registers TGeneralHttpEngine so that form files
-// can name it; the package runs it.
+// The unit's start-up and finalization steps; the package runs them.
 void Initialization();
 void Finalization();
+// The classes form files may name (see FindClass).
+extern const TClassTable Classes;
 }  // namespace GenEngUnit
 namespace GenEng {
 // Puts TGeneralHttpEngine on the palette page "Calvane" (the package's

@@ -16,6 +16,8 @@ namespace HDBUtilsUnit {
 // The unit's start-up and finalization steps; the package runs them.
 void Initialization();
 void Finalization();
+// The classes form files may name (see FindClass).
+extern const TClassTable Classes;
 }  // namespace HDBUtilsUnit
 
 namespace HDBUtils {

@@ -14,6 +14,8 @@ namespace HUtilsUnit {
 // The unit's start-up and finalization steps; the package runs them.
 void Initialization();
 void Finalization();
+// The classes form files may name (see FindClass).
+extern const TClassTable Classes;
 }  // namespace HUtilsUnit
 
 namespace HUtils {

@@ -1,25 +1,31 @@
 // Start-up and finalization steps of the unit HUtils (run by the package, in
-// the package's unit order), and its palette registration.
+// the package's unit order), its class table and its palette registration.
 #include <calvane/HUtils/HUtils.h>
 
 #include <calvane/HttpReg/HttpReg.h>
+
+#include <iterator>
 
 namespace calvane {
 namespace HUtilsUnit {
 
 namespace {
 int gInitCount = 0;
-}
+// Form files name the components by class; the filters' abstract base is
+// never stored and stays out.
+const TClassTableEntry kClasses[] = {
+    {"THttpMemoFilter", &THttpMemoFilter::StaticClassInfo},
+    {"THttpFileFilter", &THttpFileFilter::StaticClassInfo},
+    {"THttpSelect", &THttpSelect::StaticClassInfo},
+    {"THttpInput", &THttpInput::StaticClassInfo},
+    {"THttpMaster", &THttpMaster::StaticClassInfo},
+};
+}  // namespace
+
+const TClassTable Classes = {"HUtils", std::begin(kClasses), std::end(kClasses)};
 
 void Initialization() {
     if (gInitCount++ != 0) return;
-    // Form files name the components by class; the filters' abstract base
-    // is never stored and stays out.
-    RegisterClass("THttpMemoFilter", &THttpMemoFilter::StaticClassInfo);
-    RegisterClass("THttpFileFilter", &THttpFileFilter::StaticClassInfo);
-    RegisterClass("THttpSelect", &THttpSelect::StaticClassInfo);
-    RegisterClass("THttpInput", &THttpInput::StaticClassInfo);
-    RegisterClass("THttpMaster", &THttpMaster::StaticClassInfo);
 }
 
 void Finalization() {

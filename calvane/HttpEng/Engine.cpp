@@ -13,7 +13,50 @@ const char* const NotAvailable = "#1NOT_AVAILABLE#1";
 
 namespace {
 thread_local RequestContext tContext;
+
+// Output lines are put together in buffers of the thread, not in a new
+// string each. The first piece of a page writes the automatic header from
+// inside its own Put, so a line may be put together while an outer one
+// waits to be written: every nesting level has a buffer of its own.
+constexpr int kLineLevels = sizeof RequestContext::LineBuffers / sizeof RequestContext::LineBuffers[0];
+constexpr size_t kLineKeep = 16384;  // a buffer grown beyond this is given back
+
+// One line being put together, at the next nesting level.
+class TLine {
+public:
+    TLine() : FLevel(tContext.LineDepth++) {}
+    ~TLine() {
+        --tContext.LineDepth;
+        if (FLevel < kLineLevels && Text().capacity() > kLineKeep) std::string().swap(Text());
+    }
+    TLine(const TLine&) = delete;
+    TLine& operator=(const TLine&) = delete;
+    std::string& Text() { return FLevel < kLineLevels ? tContext.LineBuffers[FLevel] : FDeeper; }
+
+private:
+    int FLevel;
+    std::string FDeeper;  // beyond the kept levels (a Put that writes lines itself)
+};
+
+// Whether AnsiUpperCase(Name) is a non-empty part of "LOCATION", compared in
+// place (see AnsiUpperFind for why byte by byte is exact).
+bool NamesPartOfLocation(const std::string& Name) {
+    static constexpr char kLocation[] = "LOCATION";
+    const size_t n = Name.size(), size = sizeof kLocation - 1;
+    for (size_t at = 0; n > 0 && at + n <= size; ++at) {
+        size_t i = 0;
+        while (i < n && AnsiUpperChar(static_cast<unsigned char>(Name[i])) == kLocation[at + i]) ++i;
+        if (i == n) return true;
+    }
+    return false;
 }
+
+bool BreaksLine(const std::string& S) {
+    for (const char c : S)
+        if (c == '\r' || c == '\n') return true;
+    return false;
+}
+}  // namespace
 
 RequestContext& CurrentRequestContext() { return tContext; }
 
@@ -174,11 +217,11 @@ void THttpEngine::StartHttpHeader() {
         WriteHttpStatus();
         return;
     }
-    const std::string software = AnsiUpperCase(GetServerSoftware());
-    if (software.find("NETSCAPE") != std::string::npos) return;
+    const std::string software = GetServerSoftware();
+    if (AnsiUpperFind(software, "NETSCAPE") != std::string::npos) return;
     // Apache makes the status line of a parsed-header program itself and
     // refuses one written by the program.
-    if (software.find("APACHE") != std::string::npos && !NonParsedHeaders()) return;
+    if (AnsiUpperFind(software, "APACHE") != std::string::npos && !NonParsedHeaders()) return;
     PutLine("HTTP/1.0 200 OK");
 }
 
@@ -212,8 +255,7 @@ void THttpEngine::CompleteHttpHeader() {
 int32_t THttpEngine::ReadBinary(void*, int32_t) { return 0; }
 
 void THttpEngine::CheckHttpHeader(const std::string& Name, const std::string& Value) {
-    const auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
-    if (breaksLine(Name) || breaksLine(Value))
+    if (BreaksLine(Name) || BreaksLine(Value))
         throw Exception("HTTP header refused: line break in the name or value of \"" + LogEscape(Name) + "\"");
 }
 
@@ -225,19 +267,24 @@ void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Valu
         ctx.HeaderStarted = 1;
         // The name is looked for inside "LOCATION": "location" and "Loc"
         // skip the status line, "Content-Location" and "" do not.
-        const std::string upper = AnsiUpperCase(Name);
-        const bool location = !upper.empty() && std::string("LOCATION").find(upper) != std::string::npos;
+        const bool location = NamesPartOfLocation(Name);
         if (!location || ctx.StatusCode != 0) StartHttpHeader();
         // The server passes a non-parsed-header program's answer on as it
         // stands: without a status line clients would refuse it.
         else if (NonParsedHeaders()) PutLine("HTTP/1.0 302 Found");
     }
-    Put(Name + ":" + Value + "\r\n");
+    TLine line;
+    line.Text().assign(Name).append(1, ':').append(Value).append("\r\n", 2);
+    Put(line.Text());
 }
 
 void THttpEngine::TerminateHttpHeader() { PutLine(std::string()); }
 
-void THttpEngine::PutLine(const std::string& Text) { Put(Text + "\r\n"); }
+void THttpEngine::PutLine(const std::string& Text) {
+    TLine line;
+    line.Text().assign(Text).append("\r\n", 2);
+    Put(line.Text());
+}
 
 // ---- critical sections -----------------------------------------------------
 

@@ -52,6 +52,10 @@ struct RequestContext {
     // uploads itself and lists them in TempFiles. The Windows CGI engine
     // sets its own, which asks the profile's "Form File" section.
     bool (*IsUpload)(const std::string& Name, const std::string& Value) = nullptr;
+    // Where the engine puts output lines together, one buffer per nesting
+    // level (see PutLine), kept with the thread's other request state.
+    std::string LineBuffers[4];
+    int LineDepth = 0;
 };
 // The calling thread's context.
 RequestContext& CurrentRequestContext();

@@ -1,10 +1,12 @@
 #include "FormIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include "Engine.h"
 #include "FormPairs.h"
 #include "UrlCodec.h"
 
@@ -13,6 +15,7 @@ namespace calvane {
 namespace {
 constexpr size_t kFirstSlots = 64;
 constexpr size_t kBlockSize = 16384;
+constexpr size_t kBytesPerName = 64;
 
 // A random value of this process that every hash starts from: a client
 // cannot prepare one set of names that collides in every program and so
@@ -56,24 +59,78 @@ size_t HashName(const char* Name, size_t Length) {
 }
 }  // namespace
 
-TFormIndex::TFormIndex(const std::string& Data) {
-    // Sized up front for about one pair per 256 bytes of data, so that for
-    // typical forms the lists and the table grow a few times at most; the
-    // reservation stays a small fraction of the data, whatever it holds.
+TFormIndex::TFormIndex(const std::string& Data)
+    // Not zero-filled: every byte is written before it is read.
+    : FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
+    // The lists are reserved for about one pair per 256 bytes of data, so
+    // that they grow a few times at most for typical forms; the reservation
+    // stays a small fraction of the data, whatever it holds. The table,
+    // smaller per entry, is sized once for a name per 64 bytes of data, so
+    // that it grows only for forms of many short fields (its slots take at
+    // most half the data's size).
     const size_t expected = Data.size() / 256;
-    FValues.reserve(expected);
+    FPairs.reserve(expected);
     FNames.reserve(expected);
     size_t slots = kFirstSlots;
-    while (slots < 2 * expected) slots *= 2;
+    while (slots < 2 * (Data.size() / kBytesPerName)) slots *= 2;
     FSlots.assign(slots, TSlot{0, -1});
-    std::string name;
+    std::string key;
     formdata::ForEachPair(Data.data(), Data.data() + Data.size(),
                           [&](const char* KeyB, const char* KeyE, const char* ValB, const char* ValE) {
-                              formdata::DecodeInto(KeyB, KeyE, name);
-                              formdata::UpperTrimInPlace(name);
-                              Add(name, ValB, ValE);
+                              AddPair(KeyB, KeyE, ValB, ValE, key);
                               return true;
                           });
+}
+
+// Records one pair: its listed name and decoded value, and under its lookup
+// name (built in Key, kept to save allocations) the pair as the variable's
+// latest value.
+void TFormIndex::AddPair(const char* KeyB, const char* KeyE, const char* ValB, const char* ValE, std::string& Key) {
+    const unsigned classes = formdata::ByteClasses(KeyB, KeyE);
+    const std::string_view listed = ListedName(KeyB, KeyE, classes);
+    FPairs.push_back({listed, DecodeValue(ValB, ValE), -1});
+    // Without an "&" the listed name is the whole key decoded.
+    if (classes & formdata::kAmpersand) formdata::DecodeInto(KeyB, KeyE, Key);
+    else Key.assign(listed.data(), listed.size());
+    formdata::UpperTrimInPlace(Key);
+    Link(Key, static_cast<int32_t>(FPairs.size() - 1));
+}
+
+// The listing takes a key with "&" from after its last "&": what comes
+// before is a segment without "=", which it skips. A name that decoding
+// leaves as it is stays where it is in the data.
+std::string_view TFormIndex::ListedName(const char* KeyB, const char* KeyE, unsigned Classes) {
+    if (Classes & formdata::kAmpersand)
+        KeyB = static_cast<const char*>(memrchr(KeyB, '&', static_cast<size_t>(KeyE - KeyB))) + 1;
+    if (!(Classes & formdata::kDecodes)) return {KeyB, static_cast<size_t>(KeyE - KeyB)};
+    char* const out = FMirrorNext;
+    FMirrorNext += formdata::DecodeTo(KeyB, KeyE, out);
+    return {out, static_cast<size_t>(FMirrorNext - out)};
+}
+
+// Decodes a value into the mirror and trims it there.
+std::string_view TFormIndex::DecodeValue(const char* B, const char* E) {
+    char* first = FMirrorNext;
+    FMirrorNext += formdata::DecodeTo(B, E, first);
+    char* last = FMirrorNext;
+    while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
+    while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
+    return {first, static_cast<size_t>(last - first)};
+}
+
+// Appends the pair to the values of the variable Key, which it adds when new.
+void TFormIndex::Link(const std::string& Key, int32_t Pair) {
+    const size_t hash = HashName(Key.data(), Key.size());
+    TSlot& slot = Find(Key.data(), Key.size(), hash);
+    if (slot.Name >= 0) {  // a further value of a known name
+        TName& n = FNames[static_cast<size_t>(slot.Name)];
+        FPairs[static_cast<size_t>(n.Last)].Next = Pair;
+        n.Last = Pair;
+        return;
+    }
+    slot = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(FNames.size())};
+    FNames.push_back({StoreKey(Key), Pair, Pair});
+    if (FNames.size() * 2 > FSlots.size()) Grow();
 }
 
 TFormIndex::TSlot& TFormIndex::Find(const char* Name, size_t Length, size_t Hash) const {
@@ -83,41 +140,25 @@ TFormIndex::TSlot& TFormIndex::Find(const char* Name, size_t Length, size_t Hash
         TSlot& s = FSlots[i];
         if (s.Name < 0) return s;
         if (s.Hash != tag) continue;
-        const TName& n = FNames[static_cast<size_t>(s.Name)];
+        const std::string_view n = FNames[static_cast<size_t>(s.Name)].Key;
         // An empty name may have no storage at all.
-        if (n.Length == Length && (Length == 0 || std::memcmp(n.Text, Name, Length) == 0)) return s;
+        if (n.size() == Length && (Length == 0 || std::memcmp(n.data(), Name, Length) == 0)) return s;
     }
 }
 
-void TFormIndex::Add(const std::string& Name, const char* ValueBegin, const char* ValueEnd) {
-    const auto value = static_cast<int32_t>(FValues.size());
-    FValues.push_back({ValueBegin, ValueEnd, -1});
-    const size_t hash = HashName(Name.data(), Name.size());
-    TSlot& slot = Find(Name.data(), Name.size(), hash);
-    if (slot.Name >= 0) {  // a further value of a known name
-        TName& n = FNames[static_cast<size_t>(slot.Name)];
-        FValues[static_cast<size_t>(n.Last)].Next = value;
-        n.Last = value;
-        return;
-    }
-    slot = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(FNames.size())};
-    FNames.push_back({StoreName(Name), Name.size(), value, value});
-    if (FNames.size() * 2 > FSlots.size()) Grow();
-}
-
-// Copies a name into the blocks; the copy never moves.
-const char* TFormIndex::StoreName(const std::string& Name) {
-    if (Name.size() > FBlockLeft) {
-        const size_t size = std::max(kBlockSize, Name.size());
+// Copies a lookup name into the blocks; the copy never moves.
+std::string_view TFormIndex::StoreKey(const std::string& Key) {
+    if (Key.size() > FBlockLeft) {
+        const size_t size = std::max(kBlockSize, Key.size());
         FBlocks.push_back(std::make_unique<char[]>(size));
         FBlockNext = FBlocks.back().get();
         FBlockLeft = size;
     }
     char* stored = FBlockNext;
-    if (!Name.empty()) std::memcpy(stored, Name.data(), Name.size());
-    FBlockNext += Name.size();
-    FBlockLeft -= Name.size();
-    return stored;
+    if (!Key.empty()) std::memcpy(stored, Key.data(), Key.size());
+    FBlockNext += Key.size();
+    FBlockLeft -= Key.size();
+    return {stored, Key.size()};
 }
 
 // The names are distinct and their slots keep the hash bits that place
@@ -139,20 +180,67 @@ std::string TFormIndex::Values(const std::string& Name, const std::string& Defau
     const std::string wanted = formdata::LookupName(Name);
     const TSlot& slot = Find(wanted.data(), wanted.size(), HashName(wanted.data(), wanted.size()));
     if (slot.Name < 0) return Default;
-    formdata::TValueJoiner values;
-    for (int32_t i = FNames[static_cast<size_t>(slot.Name)].First; i >= 0; i = FValues[static_cast<size_t>(i)].Next)
-        values.Add(FValues[static_cast<size_t>(i)].Begin, FValues[static_cast<size_t>(i)].End);
-    return values.Result(Default);
+    return Joined(FNames[static_cast<size_t>(slot.Name)].First);
+}
+
+// The values from pair First on, joined the way URLParseString joins them:
+// separated by CR LF, with sentinel values at the tail dropped (a later
+// value equal to the sentinel cannot be told from "no further value"; the
+// first is always kept).
+std::string TFormIndex::Joined(int32_t First) const {
+    const auto pair = [this](int32_t I) -> const TPair& { return FPairs[static_cast<size_t>(I)]; };
+    // Most variables have one value: copied as it is.
+    if (pair(First).Next < 0) return std::string(pair(First).Value);
+    int32_t last = First;
+    size_t length = pair(First).Value.size();
+    size_t total = length;
+    for (int32_t i = pair(First).Next; i >= 0; i = pair(i).Next) {
+        total += 2 + pair(i).Value.size();
+        if (pair(i).Value != NotAvailable) {
+            last = i;
+            length = total;
+        }
+    }
+    std::string result;
+    result.reserve(length);
+    for (int32_t i = First;; i = pair(i).Next) {
+        result.append(pair(i).Value);
+        if (i == last) return result;
+        result += "\r\n";
+    }
+}
+
+std::unique_ptr<TStringList> TFormIndex::Names() const {
+    auto list = std::make_unique<TStringList>();
+    list->SetCapacity(static_cast<int>(FPairs.size()));
+    // Only direct repeats are dropped; the previous name starts empty, so
+    // leading empty names are dropped too.
+    std::string_view previous;
+    for (const TPair& p : FPairs) {
+        if (p.Listed == previous) continue;
+        list->Add(std::string(p.Listed));
+        previous = p.Listed;
+    }
+    return list;
+}
+
+void TFormLookup::Follow(const std::string& Data) {
+    if (Data.data() == FData && Data.size() == FSize) return;
+    Reset();
+    FData = Data.data();
+    FSize = Data.size();
 }
 
 std::string TFormLookup::Values(const std::string& Name, const std::string& Data, const std::string& Default) {
-    if (Data.data() != FData || Data.size() != FSize) {
-        Reset();
-        FData = Data.data();
-        FSize = Data.size();
-    }
+    Follow(Data);
     if (!FIndex && Data.size() >= kIndexFrom && ++FLookups >= 2) FIndex = std::make_unique<TFormIndex>(Data);
     return FIndex ? FIndex->Values(Name, Default) : URLParseString(Name, Data, Default);
+}
+
+std::unique_ptr<TStringList> TFormLookup::Names(const std::string& Data) {
+    Follow(Data);
+    if (!FIndex && Data.size() >= kIndexFrom) FIndex = std::make_unique<TFormIndex>(Data);
+    return FIndex ? FIndex->Names() : GetFormVarNames(Data);
 }
 
 void TFormLookup::Reset() {

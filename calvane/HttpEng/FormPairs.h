@@ -15,9 +15,22 @@ namespace formdata {
 // with two hexadecimal digits is that byte, anything else stays. The text
 // ends at its first NUL byte, whether literal or from "%00".
 void DecodeInto(const char* B, const char* E, std::string& Out);
+// Decodes [B, E) into Out, which has room for E - B bytes (decoding never
+// lengthens text), and returns the decoded length. Up to sixteen bytes at
+// a time are stored, never past Out + (E - B).
+size_t DecodeTo(const char* B, const char* E, char* Out);
 // The same, but keeps Out's first At bytes and appends the decoded text
 // after them; returns the decoded length.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At);
+
+// The classes of bytes that readers of form data look for.
+constexpr unsigned kDecodes = 1;    // "%", "+" or NUL: decoding may change the text
+constexpr unsigned kAmpersand = 2;  // "&": a key holds the end of a segment without "="
+// Whether [B, E) holds a byte of class kDecodes; decoding leaves text
+// without one as it is.
+bool NeedsDecoding(const char* B, const char* E);
+// The classes of all the bytes of [B, E), or-ed together.
+unsigned ByteClasses(const char* B, const char* E);
 
 // Upper-cases Text in place and trims it, without reallocating.
 void UpperTrimInPlace(std::string& Text);

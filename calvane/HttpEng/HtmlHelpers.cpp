@@ -110,8 +110,9 @@ std::string EncodeSpecChar(const std::string& S) {
 
 std::string ContentTypeWithCharset(const std::string& ContentType) {
     if (!Utf8Text()) return ContentType;
-    const std::string upper = AnsiUpperCase(ContentType);
-    if (upper.compare(0, 5, "TEXT/") != 0 || upper.find("CHARSET") != std::string::npos) return ContentType;
+    // The first "TEXT/" is at 0 exactly when the type starts with it.
+    if (AnsiUpperFind(ContentType, "TEXT/") != 0 || AnsiUpperFind(ContentType, "CHARSET") != std::string::npos)
+        return ContentType;
     return ContentType + "; charset=utf-8";
 }
 

@@ -1,5 +1,7 @@
 #include "UrlCodec.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -18,30 +20,41 @@ namespace calvane {
 namespace {
 
 // Tables for decoding, one lookup per byte: the value of a hexadecimal
-// digit (or 16 for any other byte), and what a byte stands for outside an
-// escape ("+" a blank, every other byte itself).
+// digit (or 16 for any other byte), what a byte stands for outside an
+// escape ("+" a blank, every other byte itself), and its classes
+// (formdata::kDecodes, formdata::kAmpersand).
 struct TDecodeTables {
     unsigned char Hex[256];
     unsigned char Plain[256];
-    constexpr TDecodeTables() : Hex(), Plain() {
+    unsigned char Class[256];
+    constexpr TDecodeTables() : Hex(), Plain(), Class() {
         for (int c = 0; c < 256; ++c) {
             Hex[c] = static_cast<unsigned char>(c >= '0' && c <= '9'   ? c - '0'
                                                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                                                        : 16);
             Plain[c] = static_cast<unsigned char>(c == '+' ? ' ' : c);
+            Class[c] = static_cast<unsigned char>(c == '%' || c == '+' || c == 0 ? formdata::kDecodes
+                                                  : c == '&'                     ? formdata::kAmpersand
+                                                                                 : 0);
         }
     }
 };
 constexpr TDecodeTables kDecode;
 
+// Whether a byte of [B, E) has one of the classes; inlined where names are
+// checked, as it costs little more than the call.
+inline bool HasClass(const char* B, const char* E, unsigned Classes) {
+    for (; B < E; ++B)
+        if (kDecode.Class[static_cast<unsigned char>(*B)] & Classes) return true;
+    return false;
+}
+
 // True when decoding and trimming leave the non-empty key [B, E) as long as
 // it is: no "+", "%" or NUL inside, no blank or control byte at either end.
 bool IsPlainKey(const char* B, const char* E) {
     if (static_cast<unsigned char>(*B) <= 32 || static_cast<unsigned char>(E[-1]) <= 32) return false;
-    for (const char* p = B; p < E; ++p)
-        if (*p == '+' || *p == '%' || *p == '\0') return false;
-    return true;
+    return !HasClass(B, E, formdata::kDecodes);
 }
 
 // Calls OnMatch with the raw value of each pair whose decoded, upper-cased,
@@ -97,41 +110,80 @@ inline unsigned char DecodeOne(const unsigned char*& P) {
     return static_cast<unsigned char>(c);
 }
 
+// An escape is three bytes: the block loops below stop this many bytes
+// before the end, so that an escape they meet always has both its digits
+// inside the input and they need no check for the end. The byte loop
+// decodes the rest.
+constexpr ptrdiff_t kEscapeTail = 2;
+
 // After a block copy stopped at a special byte: moves past the Plain bytes
-// copied before it and decodes it. False when decoding stops there: at a
-// NUL (Ended set), or too near the end for an escape (the bytes left go to
-// the byte-by-byte loop).
-inline bool PassSpecial(const unsigned char*& P, char*& O, const unsigned char* End, size_t Plain, bool& Ended) {
+// copied before it and decodes it (at least three bytes before the end).
+// Returns false at a NUL, literal or "%00", which ends the text.
+inline bool PassSpecial(const unsigned char*& P, char*& O, size_t Plain) {
     O += Plain;
     P += Plain;
-    if (End - P <= 2) return false;
     const unsigned char c = DecodeOne(P);
-    if (c == 0) {
-        Ended = true;
-        return false;
-    }
-    *O++ = static_cast<char>(c);
-    return true;
+    // Stored whatever it is: the output is never ahead of the input, so
+    // there is room, and a NUL is not counted.
+    *O = static_cast<char>(c);
+    O += c != 0;
+    return c != 0;
 }
 
-// Decoding never lengthens text, so the output is written in place into a
-// buffer of the input's size, from the given offset of Out on. Runs of
-// plain bytes are found and copied sixteen (with SSE2) or eight at a time;
-// the output never runs ahead of the input, so these stores stay inside
-// the buffer.
-size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
-    Out.resize(At + static_cast<size_t>(E - B));
-    char* const first = &Out[At];
-    char* o = first;
+// The same for the sixteen-byte loop, where the byte is "%" or NUL ("+"
+// became a blank in the register), so it decodes to itself unless it
+// starts an escape. Here a "%" nearly always does, so the branches that
+// compilers make of this are well predicted.
+inline bool PassPercentOrNul(const unsigned char*& P, char*& O, size_t Plain) {
+    O += Plain;
+    P += Plain;
+    const unsigned hi = kDecode.Hex[P[1]], lo = kDecode.Hex[P[2]];
+    const bool escape = (P[0] == '%') & ((hi | lo) < 16);
+    const unsigned c = escape ? hi << 4 | lo : P[0];
+    *O = static_cast<char>(c);
+    O += c != 0;
+    P += escape ? 3 : 1;
+    return c != 0;
+}
+
+// The bytes near the end, one at a time: here plain bytes dominate, and a
+// branch costs less than the branch-free escape.
+inline void DecodeTail(const unsigned char* P, const unsigned char* End, char*& O) {
+    while (P < End) {
+        const unsigned char c = *P;
+        if (c != '%' && c != 0) {
+            *O++ = static_cast<char>(kDecode.Plain[c]);
+            ++P;
+            continue;
+        }
+        if (c == 0) return;
+        if (End - P <= 2) {  // the last two bytes cannot start an escape
+            *O++ = static_cast<char>(*P++);
+            continue;
+        }
+        const unsigned char d = DecodeOne(P);
+        if (d == 0) return;
+        *O++ = static_cast<char>(d);
+    }
+}
+
+// Runs of plain bytes are found and copied sixteen (with SSE2) or eight at
+// a time. The output never runs ahead of the input, so these stores stay
+// inside the room for E - B bytes.
+size_t DecodeTo(const char* B, const char* E, char* Out) {
+    char* o = Out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
-    bool ended = false;  // a NUL (literal or "%00") ends the text
 #if defined(__SSE2__)
     // Sixteen bytes at a time: "+" becomes a blank in the register, and only
     // "%" and NUL stop the copy.
     const __m128i percent = _mm_set1_epi8('%'), plus = _mm_set1_epi8('+'), nul = _mm_setzero_si128();
     const __m128i plusToBlank = _mm_set1_epi8('+' ^ ' ');
-    while (end - p >= 16) {
+    // Just past the last place where a block may start (B itself when none
+    // may), found once rather than checked in every round.
+    const ptrdiff_t length = end - p;
+    const unsigned char* const blocksEnd = p + std::max<ptrdiff_t>(0, length - (16 + kEscapeTail) + 1);
+    while (p < blocksEnd) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
@@ -140,13 +192,14 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
         if (!special) {
             o += 16;
             p += 16;
-            continue;
+        } else if (!PassPercentOrNul(p, o, static_cast<size_t>(__builtin_ctz(special)))) {
+            return static_cast<size_t>(o - Out);
         }
-        if (!PassSpecial(p, o, end, static_cast<size_t>(__builtin_ctz(special)), ended)) break;
     }
 #endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    while (!ended && end - p >= 8) {
+    // Eight at a time, for what the sixteen-byte loop left.
+    while (end - p >= 8 + kEscapeTail) {
         uint64_t word;
         std::memcpy(&word, p, 8);
         const uint64_t special = SpecialBytes(word);
@@ -154,40 +207,36 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
         if (!special) {
             o += 8;
             p += 8;
-            continue;
+        } else if (!PassSpecial(p, o, static_cast<size_t>(__builtin_ctzll(special) / 8))) {
+            return static_cast<size_t>(o - Out);
         }
-        if (!PassSpecial(p, o, end, static_cast<size_t>(__builtin_ctzll(special) / 8), ended)) break;
     }
 #endif
-    // The rest (short names, the ends of values) byte by byte: here plain
-    // bytes dominate, and a branch costs less than the branch-free escape.
-    while (!ended && p < end) {
-        const unsigned char c = *p;
-        if (c != '%' && c != 0) {
-            *o++ = static_cast<char>(kDecode.Plain[c]);
-            ++p;
-            continue;
-        }
-        if (c == 0 || end - p <= 2) {  // the last two bytes cannot start an escape
-            ended = c == 0;
-            if (!ended) *o++ = static_cast<char>(*p++);
-            continue;
-        }
-        const unsigned char d = DecodeOne(p);
-        ended = d == 0;
-        if (!ended) *o++ = static_cast<char>(d);
-    }
-    const size_t length = static_cast<size_t>(o - first);
+    DecodeTail(p, end, o);
+    return static_cast<size_t>(o - Out);
+}
+
+size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
+    Out.resize(At + static_cast<size_t>(E - B));
+    const size_t length = DecodeTo(B, E, &Out[At]);
     Out.resize(At + length);
     return length;
 }
 
+bool NeedsDecoding(const char* B, const char* E) { return HasClass(B, E, kDecodes); }
+
+unsigned ByteClasses(const char* B, const char* E) {
+    // No early exit: names are short, and a branch-free loop is cheaper
+    // than one that can stop.
+    unsigned classes = 0;
+    for (; B < E; ++B) classes |= kDecode.Class[static_cast<unsigned char>(*B)];
+    return classes;
+}
+
 void DecodeInto(const char* B, const char* E, std::string& Out) {
     // Names are mostly short and plain: those are copied as they are.
-    const char* p = B;
-    while (p < E && *p != '%' && *p != '+' && *p != '\0') ++p;
-    if (p == E) Out.assign(B, E);
-    else DecodeAt(B, E, Out, 0);
+    if (HasClass(B, E, kDecodes)) DecodeAt(B, E, Out, 0);
+    else Out.assign(B, E);
 }
 
 void UpperTrimInPlace(std::string& Text) {

@@ -26,6 +26,12 @@ const std::vector<TUnitEntry>& PackageUnits() {
     return units;
 }
 
+// Only FindClass refers to this list: see Forms.h.
+const TClassTable* const PackageClassTables[] = {
+    &HUtilsUnit::Classes, &HDBUtilsUnit::Classes, &CgiWEngUnit::Classes,
+    &CgiSEngUnit::Classes, &GenEngUnit::Classes, nullptr,
+};
+
 namespace HttpReg {
 
 const std::vector<TUnitEntry>& PackageInfoUnits() {

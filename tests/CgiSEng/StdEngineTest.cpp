@@ -24,8 +24,12 @@ TEST(CgiVariableKey, GenericNamesBecomeEnvironmentNames) {
         {"Http User Agent", "HTTP_USER_AGENT"},   {"CONTENT_LENGTH", "CONTENT_LENGTH"},
         {"EXECUTABLE PATH", "SCRIPT_NAME"},       {"executable_path", "SCRIPT_NAME"},
         {"EXECUTABLE  PATH", "EXECUTABLE__PATH"}, {"", ""},
+        {"http x\xE9 y", "HTTP_X\xC9_Y"},        // beyond ASCII: the Windows-1252 letters
     };
     for (const auto& c : cases) EXPECT_EQ(CgiVariableKey(c.Name), c.Key) << c.Name;
+    calvane_test::TUtf8Scope utf8;
+    EXPECT_EQ(CgiVariableKey("http x\xC3\xA9 y\xC3\xBF"), "HTTP_X\xC3\x89_Y\xC5\xB8");
+    EXPECT_EQ(CgiVariableKey("http x\xE9 y"), "HTTP_X\xE9_Y");  // no UTF-8 letter
 }
 
 // A request's variables as lines "NAME=value": the name matches the key

@@ -123,4 +123,19 @@ TEST(ApplicationTest, ClassRegistryAndPaletteByPage) {
     EXPECT_EQ(c->Owner(), &form);
 }
 
+TEST(ApplicationTest, ClassesRegisteredInCodeComeBeforeTheLibrarysTables) {
+    // Whole names only, in any letter case, from the tables without start-up.
+    EXPECT_EQ(FindClass("tform"), &TForm::StaticClassInfo());
+    EXPECT_EQ(FindClass("TFor"), nullptr);
+    EXPECT_EQ(FindClass("TForms"), nullptr);
+    ASSERT_NE(FindClass("THttpMaster"), nullptr);
+    EXPECT_EQ(FindClass("THttpMaster")->Name(), "THttpMaster");
+    RegisterClass("TForm", &TTestForm::StaticClassInfo);
+    RegisterClass("THTTPMASTER", &TTestWidget::StaticClassInfo);
+    EXPECT_EQ(FindClass("TForm"), &TTestForm::StaticClassInfo());
+    EXPECT_EQ(FindClass("THttpMaster"), &TTestWidget::StaticClassInfo());
+    RegisterClass("THttpMaster", &TTestWatcher::StaticClassInfo);  // the latest registration wins
+    EXPECT_EQ(FindClass("thttpmaster"), &TTestWatcher::StaticClassInfo());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <calvane/Framework/SysUtils.h>
+#include <calvane/Framework/TextEncoding.h>
 
 #include "ExpectedUpper.h"
 
@@ -37,6 +38,22 @@ TEST(SysUtilsTest, CaseInsensitiveComparison) {
     EXPECT_LT(AnsiCompareText("ab", "ABC"), 0);
     EXPECT_GT(AnsiCompareText("\xE0", "z"), 0);  // bytes compare unsigned
     EXPECT_FALSE(AnsiSameText("a", std::string("a\0", 2)));
+}
+
+TEST(SysUtilsTest, UpperFindFindsWhatUpperCasingAndFindWould) {
+    const std::string texts[] = {
+        "", "apache", "Apache/2.4", "x netscape y", "NETSCAPE", "netscap", "text/html", " text/html",
+        "Text/Plain;Charset=x", "caf\xE9 apache", "\xE1pache", "\xC3\xA1pache", "apach\xC3\xA9", "\xFF\x9A" "apache",
+        std::string("ap\0ache apache", 14),
+    };
+    const char* const patterns[] = {"APACHE", "NETSCAPE", "TEXT/", "CHARSET", "A", "PACHE"};
+    for (const bool utf8 : {false, true}) {
+        SetUtf8Text(utf8);
+        for (const std::string& t : texts)
+            for (const char* p : patterns)
+                EXPECT_EQ(AnsiUpperFind(t, p), AnsiUpperCase(t).find(p)) << utf8 << " " << t << " " << p;
+    }
+    SetUtf8Text(false);
 }
 
 TEST(SysUtilsTest, TrimRemovesBytesZeroToThirtyTwo) {

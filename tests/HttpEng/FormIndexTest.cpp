@@ -1,6 +1,7 @@
 // The form index and the per-request lookup must answer every name exactly
-// as the scanning parser URLParseString does: checked over random forms
-// built from the bytes that make parsing interesting.
+// as the scanning parser URLParseString does, and list the names exactly as
+// GetFormVarNames does: checked over random forms built from the bytes that
+// make parsing interesting.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -47,6 +48,8 @@ std::vector<std::string> NamesToAsk() {
     return names;
 }
 
+std::vector<std::string> Listed(const TStringList& List) { return List.ToVector(); }
+
 TEST(FormIndex, AnswersEveryNameAsTheScanningParserOverRandomForms) {
     std::mt19937 rng(11);
     const std::vector<std::string> names = NamesToAsk();
@@ -56,6 +59,7 @@ TEST(FormIndex, AnswersEveryNameAsTheScanningParserOverRandomForms) {
         std::vector<std::string> asked = names;
         // The names as the form itself spells them, too.
         auto listed = GetFormVarNames(data);
+        ASSERT_EQ(Listed(*index.Names()), Listed(*listed)) << data;
         for (int i = 0; i < listed->Count(); ++i) asked.push_back((*listed)[i]);
         for (const std::string& name : asked) {
             const std::string expected = URLParseString(name, data, "dflt");
@@ -83,6 +87,31 @@ TEST(FormIndex, TableOfParserCases) {
     for (const auto& c : cases) EXPECT_EQ(TFormIndex(c.Data).Values(c.Name, "dflt"), c.Expected) << c.Data;
 }
 
+TEST(FormIndex, ListsTheNamesAsTheScanningListing) {
+    // The listing drops what a key holds before its last "&" (a segment
+    // without "="), while lookups keep the whole key: both from one pass.
+    using Strings = std::vector<std::string>;
+    const struct {
+        std::string Data;
+        Strings Names;
+    } cases[] = {
+        {"a=1&b=2&a=3", {"a", "b", "a"}},
+        {"a=1&%61=2&a+=3", {"a", "a "}},       // repeats compare decoded
+        {"=1&=2&x=3&=4", {"x", ""}},           // leading empty names dropped
+        {"junk&b%41+=1", {"bA "}},             // a decoded name after "&"
+        {"%00x&y=1&%41%00z=2", {"y", "A"}},    // NUL ends a name
+        {"a&&%26=1&b=x=y&c", {"&", "b"}},      // a decoded "&" is a name's byte
+        {"f0=%E9&F0=2", {"f0", "F0"}},         // listed as sent, not upper-cased
+        {"noequals", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Listed(*TFormIndex(c.Data).Names()), c.Names) << c.Data;
+        EXPECT_EQ(Listed(*GetFormVarNames(c.Data)), c.Names) << c.Data;
+    }
+    EXPECT_EQ(TFormIndex("junk&b%41+=1").Values("junk&bA", "d"), "1");
+}
+
 TEST(FormLookup, ScansOnceThenIndexesLongDataAndStartsOverWithNewData) {
     std::mt19937 rng(5);
     std::string data = RandomForm(rng, 200);
@@ -105,6 +134,19 @@ TEST(FormLookup, ScansOnceThenIndexesLongDataAndStartsOverWithNewData) {
     for (const std::string& name : names) ASSERT_EQ(lookup.Values(name, other, "d"), URLParseString(name, other, "d"));
     EXPECT_TRUE(lookup.Indexed());
     lookup.Reset();
+    EXPECT_FALSE(lookup.Indexed());
+}
+
+TEST(FormLookup, ListingTheNamesIndexesLongDataAtOnce) {
+    std::mt19937 rng(7);
+    const std::string data = RandomForm(rng, 200);
+    TFormLookup lookup;
+    const std::vector<std::string> names = Listed(*lookup.Names(data));
+    EXPECT_TRUE(lookup.Indexed());
+    EXPECT_EQ(names, Listed(*GetFormVarNames(data)));
+    for (const std::string& name : names) ASSERT_EQ(lookup.Values(name, data, NA), URLParseString(name, data, NA));
+    // Short data is listed by the scan.
+    EXPECT_EQ(Listed(*lookup.Names("a=1&b=2")), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(lookup.Indexed());
 }
 

@@ -26,6 +26,15 @@ std::vector<HeaderCase> Cases() {
         // The rows of the byte table.
         {"nothing", true, "lighttpd/1.4", nullptr, H},
         {"html first", true, "lighttpd/1.4", [] { Put("<html>"); }, H + "<html>"},
+        // A line waits for the header lines that its own Put writes first.
+        {"html line first", true, "lighttpd/1.4", [] { PutLine("<html>"); }, H + "<html>\r\n"},
+        {"long line, then a short one", true, "lighttpd/1.4",
+         [] {
+             PutLine("<" + std::string(20000, 'x'));
+             PutLine("<b>");
+             PutHttpHeader("X", "late");
+         },
+         H + "<" + std::string(20000, 'x') + "\r\n<b>\r\n"},
         {"cookie then html", true, "lighttpd/1.4",
          [] {
              PutHttpHeader("Set-Cookie", "id=1");
@@ -52,6 +61,8 @@ std::vector<HeaderCase> Cases() {
         // Apache makes the status line of a parsed-header program itself;
         // a non-parsed-header program (nph-) writes its own.
         {"apache nothing", true, "Apache/2.4.62 (Debian)", nullptr, kContentType},
+        {"apache in lower case", true, "my apache", nullptr, kContentType},
+        {"apache with a letter beyond ASCII", true, "\xC1pache/2", nullptr, H},
         {"apache cookie", true, "Apache/2.4",
          [] {
              PutHttpHeader("Set-Cookie", "id=1");
@@ -67,6 +78,11 @@ std::vector<HeaderCase> Cases() {
         {"prefix of location", true, "lighttpd/1.4", [] { PutHttpHeader("Loc", "/a"); }, "Loc:/a\r\n" + kContentType},
         {"content-location", true, "lighttpd/1.4", [] { PutHttpHeader("Content-Location", "/a"); },
          kStatus + "Content-Location:/a\r\n" + kContentType},
+        {"end of location", true, "lighttpd/1.4", [] { PutHttpHeader("cation", "/a"); }, "cation:/a\r\n" + kContentType},
+        {"longer than location", true, "lighttpd/1.4", [] { PutHttpHeader("Locations", "/a"); },
+         kStatus + "Locations:/a\r\n" + kContentType},
+        {"location with a letter beyond ASCII", true, "lighttpd/1.4", [] { PutHttpHeader("Loc\xE1tion", "/a"); },
+         kStatus + "Loc\xE1tion:/a\r\n" + kContentType},
         {"empty name", true, "lighttpd/1.4", [] { PutHttpHeader("", "v"); }, kStatus + ":v\r\n" + kContentType},
         {"location as second header", true, "lighttpd/1.4",
          [] {

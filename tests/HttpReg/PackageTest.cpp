@@ -33,6 +33,22 @@ TEST(Package, RegistrationPutsThePlaceableComponentsOnOnePage) {
     EXPECT_EQ(std::string(PackageDescription), "Calvane: CGI, Win-CGI, ISAPI and NSAPI extensions ");
 }
 
+TEST(Package, EveryUnitTableNamesItsClassesAsTheyNameThemselves) {
+    // No start-up step runs: the tables are there from the start.
+    std::vector<std::string> units;
+    for (const TClassTable* const* t = PackageClassTables; *t; ++t) {
+        units.push_back((*t)->Unit);
+        ASSERT_NE((*t)->Begin, (*t)->End) << (*t)->Unit;
+        for (const TClassTableEntry* e = (*t)->Begin; e != (*t)->End; ++e) {
+            const TClassInfo& info = e->Get();
+            EXPECT_EQ(info.Name(), e->Name) << (*t)->Unit;
+            EXPECT_EQ(FindClass(e->Name), &info) << e->Name;
+            EXPECT_EQ(FindClass(AnsiUpperCase(e->Name)), &info) << e->Name;
+        }
+    }
+    EXPECT_EQ(units, (std::vector<std::string>{"HUtils", "HDBUtils", "CgiWEng", "CgiSEng", "GenEng"}));
+}
+
 TEST(Package, FormFilesFindTheLibrarysClassesAfterStartUp) {
     // As a plain CGI process: the start-up steps decide the process's role.
     setenv("SERVER_SOFTWARE", "test-server", 1);
