@@ -28,9 +28,10 @@ TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
     return *this;
 }
 
-const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
+const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
+    // Lengths first, then the same bytes; letter case only where both fail.
     for (const TPropInfo* p : FAll)
-        if (AnsiSameText(p->Name, Name)) return p;
+        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, std::string(Name)))) return p;
     return nullptr;
 }
 
