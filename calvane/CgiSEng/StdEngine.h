@@ -14,6 +14,8 @@ namespace calvane {
 class TCGIStdEngine : public THttpEngine {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     // The plain component constructor (used by form files): every added
     // field starts zero and no request runs; Loaded makes the engine current
     // when the process runs under standard CGI.

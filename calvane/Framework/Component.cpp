@@ -28,9 +28,10 @@ TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
     return *this;
 }
 
-const TPropInfo* TClassInfo::FindProp(const std::string& Name) const {
+const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
+    // Lengths first, then the same bytes; letter case only where both fail.
     for (const TPropInfo* p : FAll)
-        if (AnsiSameText(p->Name, Name)) return p;
+        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, std::string(Name)))) return p;
     return nullptr;
 }
 
@@ -130,6 +131,9 @@ void TComponent::NoComponentOfClass(const std::string& AName, const std::string&
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    // An owner rarely keeps a single component: room for a few at once
+    // saves the regrowth of every form that a program builds at start-up.
+    if (FComponents.capacity() == 0) FComponents.reserve(4);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (Designing()) AComponent->SetDesigning(true);

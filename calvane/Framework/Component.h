@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Properties.h"
@@ -94,6 +95,14 @@ public:
     virtual bool IsForm() const { return false; }
     virtual bool IsDataModule() const { return false; }
 
+    // Whether a process that ends after a request must free this component
+    // (and with it its form): true unless its destructor only gives memory
+    // back, which the system does at once when the process ends. Library
+    // classes whose destructors do no more answer false for exactly their
+    // own class (OnlyItsOwnClass), so a descendant that frees resources of
+    // its own in its destructor is freed as before unless it says otherwise.
+    virtual bool MustFreeAtProcessEnd() const { return true; }
+
     // Names of the handlers bound to events when read from a form file, so
     // that writing the form stores them again.
     const std::map<std::string, std::string>& EventBindings() const { return FEventBindings; }
@@ -109,6 +118,12 @@ private:
     unsigned FState = 0;
     std::map<std::string, std::string> FEventBindings;
 };
+
+// For MustFreeAtProcessEnd: true when Self is a C and not a descendant.
+template <class C>
+bool OnlyItsOwnClass(const C& Self) {
+    return typeid(Self) == typeid(C);
+}
 
 // Every owned component, then the components of each in turn (depth first).
 template <class F>

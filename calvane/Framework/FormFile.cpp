@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -86,6 +87,13 @@ ordered_json ToJson(const TFormImageNode& V) {
 
 std::string Dump(const TFormImageNode& V) { return ToJson(V).dump(); }
 
+// Text that is the same in UTF-8 and Windows-1252, as most is.
+bool IsAscii(std::string_view S) {
+    for (char c : S)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // Where a form-file error happened, for its message. Reading a property
 // nests a Place per sub-object (Outer), so the path "Font.OnChange" is only
 // put together when it is needed: for a message or an event's binding.
@@ -109,7 +117,7 @@ struct Place {
     // (TextEncoding.h). These convert a text property's value at that
     // boundary, failing with the place for text the other side cannot hold.
     std::string FromFileText(std::string_view S) const {
-        if (Utf8Text()) return std::string(S);
+        if (Utf8Text() || IsAscii(S)) return std::string(S);
         std::string out;
         if (!Utf8ToWindows1252(std::string(S), out))
             Fail("the text \"" + std::string(S) +
@@ -227,7 +235,7 @@ template <class Node>
 void ReadProperty(TPersistent& Obj, TComponent& Comp, std::string_view key, const Node& v, const Place& Outer,
                   Fixups& fix) {
     const Place at{Outer.File, Outer.Component, key, &Outer};
-    const TPropInfo* p = Obj.ClassInfo().FindProp(std::string(key));
+    const TPropInfo* p = Obj.ClassInfo().FindProp(key);
     if (!p) at.Fail("unknown property of class " + Obj.ClassName());
     switch (p->Kind) {
         case TPropKind::Object:
@@ -278,21 +286,37 @@ void ResolveFixups(TComponent& Root, const Fixups& fix, const std::string& File)
     }
 }
 
+// The parts of a form's or a component's entry, found in one pass over its
+// members (a file's keys are unique: the parser keeps one of each).
 template <class Node>
-void CheckKeys(const Node& j, const Place& at) {
-    j.ForEachMember([&](std::string_view k, const Node&) {
-        if (k != "class" && k != "name" && k != "properties" && k != "components")
-            at.Fail("unknown key " + std::string(k));
+struct EntryParts {
+    std::optional<Node> Name, Class, Properties, Components;
+    std::optional<std::string_view> UnknownKey;  // the first key that is none of these
+};
+
+template <class Node>
+EntryParts<Node> PartsOf(const Node& j) {
+    EntryParts<Node> e;
+    j.ForEachMember([&](std::string_view k, const Node& v) {
+        if (k == "name") e.Name = v;
+        else if (k == "class") e.Class = v;
+        else if (k == "properties") e.Properties = v;
+        else if (k == "components") e.Components = v;
+        else if (!e.UnknownKey) e.UnknownKey = k;
     });
+    return e;
+}
+
+void CheckKeys(const std::optional<std::string_view>& UnknownKey, const Place& at) {
+    if (UnknownKey) at.Fail("unknown key " + std::string(*UnknownKey));
 }
 
 // The entry's "name"; empty when it has none.
 template <class Node>
-std::string_view NameOf(const Node& j, const Place& at) {
-    Node name = j;
-    if (!j.Find("name", name)) return std::string_view();
-    if (!name.IsString()) at.Fail("the name must be a text, found " + Dump(name));
-    return name.Text();
+std::string_view NameOf(const EntryParts<Node>& j, const Place& at) {
+    if (!j.Name) return std::string_view();
+    if (!j.Name->IsString()) at.Fail("the name must be a text, found " + Dump(*j.Name));
+    return j.Name->Text();
 }
 
 template <class Node>
@@ -316,20 +340,19 @@ TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::str
 template <class Node>
 void ReadComponent(TComponent& Owner, const Node& j, const Place& outer, ReadSet& done, Fixups& fix) {
     if (!j.IsObject()) outer.Fail("a component must be an object, found " + Dump(j));
-    const std::string name(NameOf(j, outer));
+    const EntryParts<Node> parts = PartsOf(j);
+    const std::string name(NameOf(parts, outer));
     const Place at{outer.File, name.empty() ? std::string_view("(unnamed)") : std::string_view(name)};
-    CheckKeys(j, at);
-    Node cls = j;
-    if (!j.Find("class", cls) || !cls.IsString()) at.Fail("no class given");
-    TComponent& c = ComponentFor(Owner, cls.Text(), name, at, done);
+    CheckKeys(parts.UnknownKey, at);
+    if (!parts.Class || !parts.Class->IsString()) at.Fail("no class given");
+    TComponent& c = ComponentFor(Owner, parts.Class->Text(), name, at, done);
     done.insert(&c);
     c.SetLoading(true);
     // The name goes first: renaming may set properties (a field's variable
     // name follows its component's name) that stored values then override.
     at.Guard([&] { c.SetName(name); });
-    Node part = j;
-    if (j.Find("properties", part)) ReadProperties(c, c, part, at, fix);
-    if (j.Find("components", part)) ReadComponents(c, part, at, done, fix);
+    if (parts.Properties) ReadProperties(c, c, *parts.Properties, at, fix);
+    if (parts.Components) ReadComponents(c, *parts.Components, at, done, fix);
 }
 
 template <class Node>
@@ -380,17 +403,15 @@ void ReadRoot(TComponent& Root, const Node& j, const Place& file) {
         if (!Root.InheritsFrom(*info))
             file.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
     Root.SetLoading(true);
-    Node name = j;
-    const bool named = j.Find("name", name);
-    const std::string component(named ? NameOf(j, file) : std::string_view(Root.Name()));
+    const EntryParts<Node> parts = PartsOf(j);
+    const std::string component(parts.Name ? NameOf(parts, file) : std::string_view(Root.Name()));
     const Place at{file.File, component};
-    CheckKeys(j, at);
-    if (named) at.Guard([&] { Root.SetName(std::string(name.Text())); });
+    CheckKeys(parts.UnknownKey, at);
+    if (parts.Name) at.Guard([&] { Root.SetName(std::string(parts.Name->Text())); });
     ReadSet done{&Root};
     Fixups fix;
-    Node part = j;
-    if (j.Find("properties", part)) ReadProperties(Root, Root, part, at, fix);
-    if (j.Find("components", part)) ReadComponents(Root, part, at, done, fix);
+    if (parts.Properties) ReadProperties(Root, Root, *parts.Properties, at, fix);
+    if (parts.Components) ReadComponents(Root, *parts.Components, at, done, fix);
     ResolveFixups(Root, fix, at.File);
     LoadedAll(Root);
 }

@@ -41,44 +41,37 @@ bool TFormImageNode::Find(std::string_view Key, TFormImageNode& Value) const {
 
 namespace {
 
-// Checks the value at At, which must end by Limit; returns where it ends.
+// Checks the value at At, which must end by Limit; returns where it ends,
+// or nullptr when it does not fit or is no value.
 const unsigned char* CheckValue(const unsigned char* At, const unsigned char* Limit, int Depth) {
-    auto fail = [] { throw Exception("not a valid form image"); };
-    auto need = [&](const unsigned char* From, size_t Bytes) {
-        if (size_t(Limit - From) < Bytes) fail();
-    };
-    need(At, 1);
+    if (At >= Limit) return nullptr;
+    const size_t room = size_t(Limit - At);
     switch (*At) {
         case 'n':
         case 'f':
         case 't': return At + 1;
         case 'i':
         case 'u':
-        case 'd': need(At, 9); return At + 9;
-        case 's':
-            need(At, 5);
-            need(At + 5, TFormImageNode::Word32(At + 1));
-            return At + 5 + TFormImageNode::Word32(At + 1);
+        case 'd': return room >= 9 ? At + 9 : nullptr;
+        case 's': return room >= 5 && room - 5 >= TFormImageNode::Word32(At + 1) ? At + 5 + TFormImageNode::Word32(At + 1) : nullptr;
         case 'a':
         case 'o': {
-            if (Depth <= 0) fail();
-            need(At, 9);
+            if (Depth <= 0 || room < 9 || room - 9 < TFormImageNode::Word32(At + 5)) return nullptr;
+            const bool object = *At == 'o';
             const unsigned char* end = At + 9;
-            need(end, TFormImageNode::Word32(At + 5));
-            const unsigned char* stop = end + TFormImageNode::Word32(At + 5);
+            const unsigned char* const stop = end + TFormImageNode::Word32(At + 5);
             for (uint32_t i = TFormImageNode::Word32(At + 1); i > 0; --i) {
-                if (*At == 'o') {  // the key, within the object's bytes
-                    if (stop - end < 4 || size_t(stop - end - 4) < TFormImageNode::Word32(end)) fail();
+                if (object) {  // the key, within the object's bytes
+                    if (stop - end < 4 || size_t(stop - end - 4) < TFormImageNode::Word32(end)) return nullptr;
                     end += 4 + TFormImageNode::Word32(end);
                 }
                 end = CheckValue(end, stop, Depth - 1);
+                if (!end) return nullptr;
             }
-            if (end != stop) fail();
-            return end;
+            return end == stop ? end : nullptr;
         }
-        default: fail();
+        default: return nullptr;
     }
-    return At;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 class TForm : public TComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit TForm(TComponent* AOwner) : TComponent(AOwner) {}
     bool IsForm() const override { return true; }
 
@@ -49,6 +51,8 @@ private:
 class TDataModule : public TComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
     bool IsDataModule() const override { return true; }
 };

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <variant>
@@ -107,7 +108,7 @@ public:
     // All published properties, the base's first, in published order.
     const std::vector<const TPropInfo*>& Props() const { return FAll; }
     // Case-insensitive lookup; nullptr when the class has no such property.
-    const TPropInfo* FindProp(const std::string& Name) const;
+    const TPropInfo* FindProp(std::string_view Name) const;
     bool InheritsFrom(const TClassInfo& Other) const;
     // Creates a component of this class; nullptr for abstract or
     // non-component classes.

@@ -159,7 +159,8 @@ int AnsiCompareText(const std::string& A, const std::string& B) {
 }
 
 bool AnsiSameText(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && AnsiCompareText(A, B) == 0;
+    // Lengths first, then the same bytes (names are mostly written alike).
+    return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
 }
 
 std::string TrimLeft(const std::string& S) {

@@ -25,6 +25,8 @@ THttpInterface HttpInterface();
 class TGeneralHttpEngine : public TGeneralHttpComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit TGeneralHttpEngine(TComponent* AOwner);
     // Creates the concrete engine(s): the standard CGI engine when
     // SERVER_SOFTWARE is set and CGI_VERSION does not name Windows CGI, the

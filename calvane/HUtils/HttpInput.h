@@ -20,6 +20,8 @@ enum TInputType { iHidden, iPassword, iText };
 class THttpInput : public TComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit THttpInput(TComponent* AOwner);
 
     // VariableName follows the component's name until the developer sets

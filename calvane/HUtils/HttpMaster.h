@@ -44,6 +44,8 @@ using THtmlBodyEvent = std::function<void()>;
 class THttpMaster : public TComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit THttpMaster(TComponent* AOwner);
 
     // The component's own colours object; SetColors copies into it.

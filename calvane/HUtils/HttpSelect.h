@@ -23,6 +23,8 @@ using TCustomiseOptionEvent =
 class THttpSelect : public TComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit THttpSelect(TComponent* AOwner);
     ~THttpSelect() override;
 

@@ -66,6 +66,8 @@ private:
 class THttpFileFilter : public THttpTextFilterComponent {
     CALVANE_CLASS_INFO()
 public:
+    // Freeing it only gives memory back (see TComponent).
+    bool MustFreeAtProcessEnd() const override { return !OnlyItsOwnClass(*this); }
     explicit THttpFileFilter(TComponent* AOwner) : THttpTextFilterComponent(AOwner) {}
 
     // FileName is read and written under a lock: request threads that run

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 namespace calvane {
@@ -213,11 +214,36 @@ int FindFirstFree(const std::string& Path, int32_t Attr, TSearchRec& F) {
 
 // ---- process end -----------------------------------------------------------
 
+namespace {
+
+// True when freeing C and every component it owns would only give memory
+// back (TComponent::MustFreeAtProcessEnd).
+bool FreeingOnlyReleasesMemory(const TComponent& C) {
+    if (C.MustFreeAtProcessEnd()) return false;
+    for (int i = 0; i < C.ComponentCount(); ++i)
+        if (!FreeingOnlyReleasesMemory(*C.Components(i))) return false;
+    return true;
+}
+
+// Takes Form from the application, so that program end does not free it
+// either, and keeps it reachable until the process is gone.
+void LeaveToProcessEnd(TComponent* Form) {
+    static auto* left = new std::vector<TComponent*>();  // never destroyed
+    left->push_back(Form);
+    Application.RemoveComponent(Form);
+}
+
+}  // namespace
+
 void TerminateCgi() {
     // Inside a host process the host owns the process's life.
     if (IsLibrary()) return;
     // Forms and data modules go last created first; freeing one may free
-    // others, so the index is re-checked against the shrinking list.
+    // others, so the index is re-checked against the shrinking list. A form
+    // whose freeing would only give memory back is left to the system, which
+    // takes the memory back at once: a plain CGI process ends here, and
+    // freeing the form component by component (each removal noticed by the
+    // rest) cost more than the rest of its request.
     for (int i = Application.ComponentCount() - 1; i >= 0; --i) {
         if (i >= Application.ComponentCount()) {
             i = Application.ComponentCount();
@@ -225,6 +251,10 @@ void TerminateCgi() {
         }
         TComponent* c = Application.Components(i);
         if (!c->IsForm() && !c->IsDataModule()) continue;
+        if (FreeingOnlyReleasesMemory(*c)) {
+            LeaveToProcessEnd(c);
+            continue;
+        }
         try {
             delete c;
         } catch (...) {

@@ -169,6 +169,39 @@ TEST(TerminateCgiDeathTest, FreesFormsAndDataModulesLastFirstThenExits) {
         ::testing::ExitedWithCode(3), "\\[F2\\]\\[DM\\]\\[F1\\]\\[exit\\]");
 }
 
+// Reports on standard error when a component it watches is freed.
+class TWatcher : public TComponent {
+public:
+    TWatcher() : TComponent(nullptr) {}
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == TOperation::opRemove) std::fprintf(stderr, "[gone:%s]", AComponent->Name().c_str());
+    }
+};
+
+// A form whose freeing would only give memory back (a plain form, all of
+// whose components are too) is left to the system, at TerminateCgi and at
+// program end alike; one holding a component with a destructor of its own
+// is freed as before.
+TEST(TerminateCgiDeathTest, LeavesToTheSystemOnlyFormsWhoseFreeingOnlyReleasesMemory) {
+    EXPECT_EXIT(
+        {
+            static TWatcher watcher;  // outlives the forms: never freed
+            auto* plain = new TForm(&Application);
+            plain->SetName("Plain");
+            (new TForm(plain))->SetName("Inner");
+            watcher.FreeNotification(plain);
+            auto* module = new TDataModule(&Application);
+            module->SetName("Module");
+            watcher.FreeNotification(module);
+            new TNoisy<TComponent>(module, "ModuleChild");
+            std::atexit([] { std::fprintf(stderr, "[exit]"); });
+            ExitCode = 4;
+            TerminateCgi();
+        },
+        ::testing::ExitedWithCode(4), "^\\[gone:Module\\]\\[ModuleChild\\]\\[exit\\]$");
+}
+
 TEST(TerminateCgi, DoesNothingInsideALibrary) {
     auto* form = new TForm(&Application);
     const int count = Application.ComponentCount();
