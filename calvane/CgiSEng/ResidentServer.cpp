@@ -87,11 +87,16 @@ void TCGIRequestThread::RunStdRequest() {
 }
 
 namespace {
-TEntryServer gOtherKindServer;
+// Made on first use and never destroyed: a plain CGI process, which never
+// asks, pays neither its construction nor its destruction.
+TEntryServer& OtherKind() {
+    static auto* serve = new TEntryServer();
+    return *serve;
 }
+}  // namespace
 
-void SetOtherKindServer(TEntryServer Serve) { gOtherKindServer = std::move(Serve); }
-const TEntryServer& OtherKindServer() { return gOtherKindServer; }
+void SetOtherKindServer(TEntryServer Serve) { OtherKind() = std::move(Serve); }
+const TEntryServer& OtherKindServer() { return OtherKind(); }
 
 // ---- start and end ---------------------------------------------------------------
 

@@ -36,6 +36,9 @@ struct TCgiStdContext {
     TFormLookup FormLookup;
     // Body bytes taken from InStream so far in the running request.
     int64_t InputRead = 0;
+    // The body length the running request announced, as ReadStdin found it
+    // (negative lengths as 0); -1 until then.
+    int64_t AnnouncedLength = -1;
     std::string ClientId;
     // The request thread that runs the current request; none outside
     // request threads.

@@ -1,6 +1,7 @@
 #include "StdEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <calvane/HttpEng/Log.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
@@ -19,6 +20,31 @@ TCgiStdContext& CgiStdContext() { return tStdContext; }
 
 // ---- pure helpers ------------------------------------------------------------
 
+namespace {
+
+// The byte of a variable key for an ASCII byte of a generic name.
+char KeyChar(unsigned char C) {
+    return C == ' ' ? '_' : C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : static_cast<char>(C);
+}
+
+// The process environment's value for Name, as
+// GetEnvVar(CgiVariableKey(Name)) gives it: every lookup of a plain CGI
+// request comes here, so a short ASCII name becomes its key on the stack.
+std::string EnvironmentValue(const std::string& Name) {
+    char key[64];
+    if (Name.size() >= sizeof key) return GetEnvVar(CgiVariableKey(Name));
+    for (size_t i = 0; i < Name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(Name[i]);
+        // A NUL names no variable; GetEnvVar of the string says so.
+        if (c >= 0x80 || c == 0) return GetEnvVar(CgiVariableKey(Name));
+        key[i] = KeyChar(c);
+    }
+    key[Name.size()] = '\0';
+    return GetEnvVar(std::strcmp(key, "EXECUTABLE_PATH") == 0 ? "SCRIPT_NAME" : key);
+}
+
+}  // namespace
+
 std::string CgiVariableKey(const std::string& Name) {
     // Every lookup comes here, nearly always with an ASCII name: upper-cased
     // in the same pass; beyond ASCII, upper-casing may need the neighbours.
@@ -30,7 +56,7 @@ std::string CgiVariableKey(const std::string& Name) {
             std::replace(key.begin(), key.end(), ' ', '_');
             break;
         }
-        c = u == ' ' ? '_' : u >= 'a' && u <= 'z' ? static_cast<char>(u - 'a' + 'A') : c;
+        c = KeyChar(u);
     }
     // Under standard CGI the program's own path is the script name.
     static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
@@ -136,6 +162,7 @@ void TCGIStdEngine::InitRequest() {
     // earlier request on this thread.
     std::string data;
     tStdContext.InputRead = 0;
+    tStdContext.AnnouncedLength = -1;
     tStdContext.Output.Begin();
     ReadStdin(data);
     SetFormData(std::move(data));
@@ -164,6 +191,7 @@ void TCGIStdEngine::ReadStdin(std::string& Data) {
     const std::string lengthText = ServerVar("CONTENT_LENGTH");
     // A non-numeric length raises EConvertError: a request error.
     const int32_t length = lengthText.empty() ? 0 : StrToInt(lengthText);
+    tStdContext.AnnouncedLength = length < 0 ? 0 : length;
     if (length <= 0) {
         Data = GetQueryString();
         return;
@@ -291,7 +319,9 @@ int32_t TCGIStdEngine::ReadBinary(void* Buffer, int32_t Count) {
 // the application ignored) is read and dropped. Never more than the
 // announced length: a request run by hand from a terminal must not wait.
 void TCGIStdEngine::DiscardUnreadBody() {
-    int64_t left = static_cast<int64_t>(GetContentLength()) - tStdContext.InputRead;
+    // The length ReadStdin found saves a second lookup of the variable.
+    const int64_t announced = tStdContext.AnnouncedLength;
+    int64_t left = (announced >= 0 ? announced : GetContentLength()) - tStdContext.InputRead;
     char buf[65536];
     while (left > 0) {
         const int32_t n = ReadBinary(buf, static_cast<int32_t>(std::min<int64_t>(left, sizeof buf)));
@@ -309,9 +339,8 @@ void TCGIStdEngine::TerminateHttpHeader() {
 // ---- variables -----------------------------------------------------------------
 
 std::string TCGIStdEngine::ServerVar(const std::string& Name) {
-    const std::string key = CgiVariableKey(Name);
-    if (!tStdContext.RequestVariables) return GetEnvVar(key);
-    return RequestVariableValue(*tStdContext.RequestVariables, key);
+    if (!tStdContext.RequestVariables) return EnvironmentValue(Name);
+    return RequestVariableValue(*tStdContext.RequestVariables, CgiVariableKey(Name));
 }
 
 std::string TCGIStdEngine::FormVar(const std::string& Name, const std::string& Default) {

@@ -1,9 +1,6 @@
 // Start-up and finalization steps of the unit CgiWEng (run by the package, in
-// the package's unit order), the unit-wide state they decide and its class
-// table.
+// the package's unit order), and the unit-wide state they decide.
 #include <sys/time.h>
-
-#include <iterator>
 
 #include <calvane/CgiSEng/ServerRole.h>
 #include <calvane/CgiWEng/CgiWEng.h>
@@ -21,12 +18,7 @@ timeval gStartClock{};
 bool gNotWinCgiEnvironment = false;
 bool gIsServerInstance = false;
 TCGIWinEngine* gServerEngine = nullptr;
-const TClassTableEntry kClasses[] = {
-    {"TCGIWinEngine", &TCGIWinEngine::StaticClassInfo},
-};
 }  // namespace
-
-const TClassTable Classes = {"CgiWEng", std::begin(kClasses), std::end(kClasses)};
 
 TDateTime ServerStartTime() {
     if (gStartClock.tv_sec == 0) return 0;
@@ -40,19 +32,17 @@ void SetServerEngine(TCGIWinEngine* Engine) { gServerEngine = Engine; }
 
 void StartUp() {
     gettimeofday(&gStartClock, nullptr);
-    gNotWinCgiEnvironment =
-        IsLibrary() || (!GetEnvVar("SERVER_SOFTWARE").empty() &&
-                        !NamesWindowsCgi(GetEnvVar("CGI_VERSION")));
+    const bool noServer = GetEnvVar("SERVER_SOFTWARE").empty();
+    gNotWinCgiEnvironment = IsLibrary() || (!noServer && !NamesWindowsCgi(GetEnvVar("CGI_VERSION")));
     const int args = Application.ParamCount();
     if (args >= 1) CurrentWinCgiContext().ProfileFileName = AddSystemDrive(Application.ParamStr(1));
     // Started without arguments (by hand), or by a stub with START_SERVER
     // and an environment of its own: the resident server. A program that a
     // FastCGI server started (no web server variables, a listening socket
     // as standard input) serves FastCGI instead.
-    const bool fastCgi = GetEnvVar("SERVER_SOFTWARE").empty() && StdInputIsListeningSocket();
-    gIsServerInstance = (args == 0 && !fastCgi) ||
-                        (Application.ParamStr(1) == "START_SERVER" && GetEnvVar("SERVER_SOFTWARE").empty() &&
-                         GetEnvVar("GATEWAY_INTERFACE").empty());
+    const bool fastCgi = noServer && StdInputIsListeningSocket();
+    gIsServerInstance = (args == 0 && !fastCgi) || (Application.ParamStr(1) == "START_SERVER" && noServer &&
+                                                    GetEnvVar("GATEWAY_INTERFACE").empty());
 }
 
 void Initialization() {

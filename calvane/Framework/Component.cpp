@@ -131,6 +131,9 @@ void TComponent::NoComponentOfClass(const std::string& AName, const std::string&
 
 void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    // An owner rarely keeps a single component: room for a few at once
+    // saves the regrowth of every form that a program builds at start-up.
+    if (FComponents.capacity() == 0) FComponents.reserve(4);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (Designing()) AComponent->SetDesigning(true);

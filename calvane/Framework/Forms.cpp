@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <map>
 #include <new>
 #include <unistd.h>
 
-#include "Files.h"
-#include "FormFile.h"
 #include "SysUtils.h"
 #include "Threads.h"
 
@@ -22,49 +18,9 @@ namespace {
 
 bool gIsLibrary = false;
 
-// A class registered in code: its description is built on first lookup.
-struct ClassEntry {
-    const char* Name;
-    TClassInfoGetter Get;
-    const TClassInfo* Info;
-};
-
-std::vector<ClassEntry>& ClassList() {
-    static auto* l = [] {  // never destroyed: see Finalize
-        auto* list = new std::vector<ClassEntry>();
-        list->reserve(32);  // the library's own classes without regrowing
-        return list;
-    }();
-    return *l;
-}
-
-// Class names compare without letter case, in place: no copies.
-bool SameClassName(const char* A, const char* B, size_t BLength) {
-    for (size_t i = 0; i < BLength; ++i)
-        if (!A[i] || AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
-            return false;
-    return A[BLength] == '\0';
-}
-
-// Registering only appends, and a lookup takes the latest registration of
-// a name (a class registered again under the same name replaces the
-// earlier one).
-void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
-
-std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
-    static auto* p = new std::vector<std::pair<std::string, const TClassInfo*>>();  // never destroyed
-    return *p;
-}
-
 long long MonotonicMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-const TClassTableEntry* FindInTable(const TClassTable& Table, const std::string& Name) {
-    for (const TClassTableEntry* e = Table.Begin; e != Table.End; ++e)
-        if (SameClassName(e->Name, Name.data(), Name.size())) return e;
-    return nullptr;
 }
 
 void FinalizeAtExit() { Application.Finalize(); }
@@ -84,8 +40,6 @@ const TClassInfo& TForm::StaticClassInfo() {
     return info;
 }
 
-void TForm::LoadFromFile(const std::string& FileName) { ReadFormFile(*this, FileName); }
-
 const TClassInfo& TDataModule::StaticClassInfo() {
     static const TClassInfo& info =
         TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Creatable().BuildStatic();
@@ -104,6 +58,7 @@ bool StillOwnedBy(TComponent& Root, const TComponent* C) {
 
 void LoadedAll(TComponent& Root) {
     std::vector<TComponent*> all;
+    all.reserve(8);  // a form's components without regrowing, in most forms
     ForEachComponent(Root, [&](TComponent& c) { all.push_back(&c); });
     Root.SetLoading(true);
     for (TComponent* c : all) c->SetLoading(true);
@@ -153,23 +108,6 @@ void TApplication::Finalize() {
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove && AComponent == FMainForm) FMainForm = nullptr;
-}
-
-void TApplication::LoadFormFileOrLoaded(TComponent& Form, const std::string& FormFile) {
-    if (!FormFile.empty() && FileExists(FormFile)) ReadFormFile(Form, FormFile);
-    else LoadedAll(Form);
-}
-
-TForm* TApplication::CreateFormFromFile(const std::string& FileName) {
-    // A form that fails to read is freed again, and Notification then drops
-    // it as the main form.
-    return static_cast<TForm*>(
-        CreateFromFormFile(FileName, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
-}
-
-TForm* TApplication::CreateFormFromImage(const TFormImage& Image) {
-    return static_cast<TForm*>(
-        CreateFromFormImage(Image, this, TForm::StaticClassInfo(), [this](TComponent& f) { AddForm(&f); }));
 }
 
 void TApplication::AddForm(TComponent* Form) {
@@ -319,59 +257,6 @@ detail::TApplicationInit::TApplicationInit() {
 
 bool IsLibrary() { return gIsLibrary; }
 void SetIsLibrary(bool Value) { gIsLibrary = Value; }
-
-// ---- registries --------------------------------------------------------------
-
-void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name().c_str(), nullptr, &Class}); }
-
-void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get, nullptr}); }
-
-namespace {
-const TClassTableEntry kFrameworkClasses[] = {
-    {"TComponent", &TComponent::StaticClassInfo},
-    {"TForm", &TForm::StaticClassInfo},
-    {"TDataModule", &TDataModule::StaticClassInfo},
-    {"TTimer", &TTimer::StaticClassInfo},
-};
-const TClassTable kFrameworkTable = {"Forms", std::begin(kFrameworkClasses), std::end(kFrameworkClasses)};
-}  // namespace
-
-const TClassInfo* FindClass(const std::string& Name) {
-    std::vector<ClassEntry>& list = ClassList();
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        ClassEntry& e = *it;
-        if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
-        if (!e.Info) e.Info = &e.Get();
-        return e.Info;
-    }
-    for (const TClassTable* const* t = PackageClassTables; *t; ++t)
-        if (const TClassTableEntry* e = FindInTable(**t, Name)) return &e->Get();
-    const TClassTableEntry* e = FindInTable(kFrameworkTable, Name);
-    return e ? &e->Get() : nullptr;
-}
-
-void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {
-    for (const TClassInfo* c : Classes) {
-        RegisterClass(*c);
-        // Registering a class twice on one page lists it once.
-        const auto entry = std::make_pair(Page, c);
-        if (std::find(Palette().begin(), Palette().end(), entry) == Palette().end()) Palette().push_back(entry);
-    }
-}
-
-std::vector<const TClassInfo*> RegisteredComponents(const std::string& Page) {
-    std::vector<const TClassInfo*> r;
-    for (const auto& e : Palette())
-        if (e.first == Page) r.push_back(e.second);
-    return r;
-}
-
-std::vector<std::string> RegisteredPages() {
-    std::vector<std::string> r;
-    for (const auto& e : Palette())
-        if (std::find(r.begin(), r.end(), e.first) == r.end()) r.push_back(e.first);
-    return r;
-}
 
 // ---- TTimer / TThread --------------------------------------------------------
 

@@ -1,22 +1,13 @@
 // Start-up and finalization steps of the unit GenEng (run by the package, in
-// the package's unit order), its class table and its palette registration.
+// the package's unit order).
 #include <calvane/GenEng/GenEng.h>
-
-#include <calvane/HttpReg/HttpReg.h>
-
-#include <iterator>
 
 namespace calvane {
 namespace GenEngUnit {
 
 namespace {
 int gInitCount = 0;
-const TClassTableEntry kClasses[] = {
-    {"TGeneralHttpEngine", &TGeneralHttpEngine::StaticClassInfo},
-};
 }  // namespace
-
-const TClassTable Classes = {"GenEng", std::begin(kClasses), std::end(kClasses)};
 
 void Initialization() {
     if (gInitCount++ != 0) return;
@@ -27,10 +18,4 @@ void Finalization() {
 }
 
 }  // namespace GenEngUnit
-
-namespace GenEng {
-
-void Register() { RegisterComponents(PalettePage, {&TGeneralHttpEngine::StaticClassInfo()}); }
-
-}  // namespace GenEng
 }  // namespace calvane

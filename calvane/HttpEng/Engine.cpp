@@ -1,5 +1,7 @@
 #include "Engine.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "HttpEng.h"
@@ -19,6 +21,7 @@ thread_local RequestContext tContext;
 // inside its own Put, so a line may be put together while an outer one
 // waits to be written: every nesting level has a buffer of its own.
 constexpr int kLineLevels = sizeof RequestContext::LineBuffers / sizeof RequestContext::LineBuffers[0];
+constexpr size_t kLineFirst = 256;    // most lines fit the first allocation
 constexpr size_t kLineKeep = 16384;  // a buffer grown beyond this is given back
 
 // One line being put together, at the next nesting level.
@@ -31,6 +34,13 @@ public:
     }
     TLine(const TLine&) = delete;
     TLine& operator=(const TLine&) = delete;
+    // The buffer, emptied, with room for Size bytes.
+    std::string& Start(size_t Size) {
+        std::string& s = FLevel < kLineLevels ? tContext.LineBuffers[FLevel] : FDeeper;
+        s.clear();
+        s.reserve(std::max(Size, kLineFirst));
+        return s;
+    }
     std::string& Text() { return FLevel < kLineLevels ? tContext.LineBuffers[FLevel] : FDeeper; }
 
 private:
@@ -52,9 +62,7 @@ bool NamesPartOfLocation(const std::string& Name) {
 }
 
 bool BreaksLine(const std::string& S) {
-    for (const char c : S)
-        if (c == '\r' || c == '\n') return true;
-    return false;
+    return std::memchr(S.data(), '\n', S.size()) || std::memchr(S.data(), '\r', S.size());
 }
 }  // namespace
 
@@ -274,16 +282,18 @@ void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Valu
         else if (NonParsedHeaders()) PutLine("HTTP/1.0 302 Found");
     }
     TLine line;
-    line.Text().assign(Name).append(1, ':').append(Value).append("\r\n", 2);
-    Put(line.Text());
+    std::string& text = line.Start(Name.size() + Value.size() + 3);
+    text.append(Name).append(1, ':').append(Value).append("\r\n", 2);
+    Put(text);
 }
 
 void THttpEngine::TerminateHttpHeader() { PutLine(std::string()); }
 
 void THttpEngine::PutLine(const std::string& Text) {
     TLine line;
-    line.Text().assign(Text).append("\r\n", 2);
-    Put(line.Text());
+    std::string& text = line.Start(Text.size() + 2);
+    text.append(Text).append("\r\n", 2);
+    Put(text);
 }
 
 // ---- critical sections -----------------------------------------------------

@@ -61,7 +61,7 @@ size_t HashName(const char* Name, size_t Length) {
 
 TFormIndex::TFormIndex(const std::string& Data)
     // Not zero-filled: every byte is written before it is read.
-    : FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
+    : FDataEnd(Data.data() + Data.size()), FMirror(new char[Data.size()]), FMirrorNext(FMirror.get()) {
     // The lists are reserved for about one pair per 256 bytes of data, so
     // that they grow a few times at most for typical forms; the reservation
     // stays a small fraction of the data, whatever it holds. The table,
@@ -80,6 +80,8 @@ TFormIndex::TFormIndex(const std::string& Data)
                               AddPair(KeyB, KeyE, ValB, ValE, key);
                               return true;
                           });
+    // The walk starts at the first name listed.
+    while (FWalk < FPairs.size() && FPairs[FWalk].Repeat) ++FWalk;
 }
 
 // Records one pair: its listed name and decoded value, and under its lookup
@@ -88,11 +90,17 @@ TFormIndex::TFormIndex(const std::string& Data)
 void TFormIndex::AddPair(const char* KeyB, const char* KeyE, const char* ValB, const char* ValE, std::string& Key) {
     const unsigned classes = formdata::ByteClasses(KeyB, KeyE);
     const std::string_view listed = ListedName(KeyB, KeyE, classes);
-    FPairs.push_back({listed, DecodeValue(ValB, ValE), -1});
+    // The listing drops direct repeats; its "name before" starts empty, so
+    // leading empty names are dropped too.
+    const bool repeat = listed == (FPairs.empty() ? std::string_view() : FPairs.back().Listed);
+    FPairs.push_back({listed, DecodeValue(ValB, ValE), -1, -1, !(classes & formdata::kAmpersand), repeat});
     // Without an "&" the listed name is the whole key decoded.
-    if (classes & formdata::kAmpersand) formdata::DecodeInto(KeyB, KeyE, Key);
-    else Key.assign(listed.data(), listed.size());
-    formdata::UpperTrimInPlace(Key);
+    if (classes & formdata::kAmpersand) {
+        formdata::DecodeInto(KeyB, KeyE, Key);
+        formdata::UpperTrimInPlace(Key);
+    } else {
+        formdata::AssignLookupName(listed.data(), listed.data() + listed.size(), Key);
+    }
     Link(Key, static_cast<int32_t>(FPairs.size() - 1));
 }
 
@@ -104,14 +112,14 @@ std::string_view TFormIndex::ListedName(const char* KeyB, const char* KeyE, unsi
         KeyB = static_cast<const char*>(memrchr(KeyB, '&', static_cast<size_t>(KeyE - KeyB))) + 1;
     if (!(Classes & formdata::kDecodes)) return {KeyB, static_cast<size_t>(KeyE - KeyB)};
     char* const out = FMirrorNext;
-    FMirrorNext += formdata::DecodeTo(KeyB, KeyE, out);
+    FMirrorNext += formdata::DecodeWithin(KeyB, KeyE, FDataEnd, out);
     return {out, static_cast<size_t>(FMirrorNext - out)};
 }
 
 // Decodes a value into the mirror and trims it there.
 std::string_view TFormIndex::DecodeValue(const char* B, const char* E) {
     char* first = FMirrorNext;
-    FMirrorNext += formdata::DecodeTo(B, E, first);
+    FMirrorNext += formdata::DecodeWithin(B, E, FDataEnd, first);
     char* last = FMirrorNext;
     while (first < last && static_cast<unsigned char>(*first) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(last[-1]) <= 32) --last;
@@ -123,12 +131,14 @@ void TFormIndex::Link(const std::string& Key, int32_t Pair) {
     const size_t hash = HashName(Key.data(), Key.size());
     TSlot& slot = Find(Key.data(), Key.size(), hash);
     if (slot.Name >= 0) {  // a further value of a known name
+        FPairs[static_cast<size_t>(Pair)].Name = slot.Name;
         TName& n = FNames[static_cast<size_t>(slot.Name)];
         FPairs[static_cast<size_t>(n.Last)].Next = Pair;
         n.Last = Pair;
         return;
     }
     slot = TSlot{static_cast<uint32_t>(hash), static_cast<int32_t>(FNames.size())};
+    FPairs[static_cast<size_t>(Pair)].Name = slot.Name;
     FNames.push_back({StoreKey(Key), Pair, Pair});
     if (FNames.size() * 2 > FSlots.size()) Grow();
 }
@@ -177,10 +187,41 @@ void TFormIndex::Grow() {
 }
 
 std::string TFormIndex::Values(const std::string& Name, const std::string& Default) const {
+    int32_t name = Walk(Name);
+    if (name < 0) name = Hashed(Name);
+    return name < 0 ? Default : Joined(FNames[static_cast<size_t>(name)].First);
+}
+
+// Programs mostly read every value in the order of the names list, by the
+// names as listed. The walk keeps the pair such a reader asks for next: a
+// name spelled exactly as that pair lists it is that pair's variable (its
+// lookup name is the listed one upper-cased and trimmed), found without
+// hashing. Returns the variable's index, or -1 to look the name up.
+int32_t TFormIndex::Walk(const std::string& Name) const {
+    if (FWalk >= FPairs.size()) return -1;
+    const TPair& next = FPairs[FWalk];
+    if (next.Listed != Name) return -1;
+    WalkPast(FWalk);
+    // A key with "&" is listed by its end only, which is not its lookup name.
+    return next.WholeKey ? next.Name : -1;
+}
+
+int32_t TFormIndex::Hashed(const std::string& Name) const {
     const std::string wanted = formdata::LookupName(Name);
     const TSlot& slot = Find(wanted.data(), wanted.size(), HashName(wanted.data(), wanted.size()));
-    if (slot.Name < 0) return Default;
-    return Joined(FNames[static_cast<size_t>(slot.Name)].First);
+    if (slot.Name < 0) return -1;
+    // A reader that skipped names in the list walks on from this one.
+    const auto first = static_cast<size_t>(FNames[static_cast<size_t>(slot.Name)].First);
+    if (first >= FWalk) WalkPast(first);
+    return slot.Name;
+}
+
+// Moves the walk past the pair and its direct repeats, which the listing
+// drops. The walk only moves forward, so all its moves together cost one
+// pass over the pairs.
+void TFormIndex::WalkPast(size_t Pair) const {
+    FWalk = Pair + 1;
+    while (FWalk < FPairs.size() && FPairs[FWalk].Repeat) ++FWalk;
 }
 
 // The values from pair First on, joined the way URLParseString joins them:
@@ -213,14 +254,8 @@ std::string TFormIndex::Joined(int32_t First) const {
 std::unique_ptr<TStringList> TFormIndex::Names() const {
     auto list = std::make_unique<TStringList>();
     list->SetCapacity(static_cast<int>(FPairs.size()));
-    // Only direct repeats are dropped; the previous name starts empty, so
-    // leading empty names are dropped too.
-    std::string_view previous;
-    for (const TPair& p : FPairs) {
-        if (p.Listed == previous) continue;
-        list->Add(std::string(p.Listed));
-        previous = p.Listed;
-    }
+    for (const TPair& p : FPairs)
+        if (!p.Repeat) list->Add(std::string(p.Listed));
     return list;
 }
 

@@ -17,8 +17,9 @@ namespace calvane {
 // under its decoded, upper-cased, trimmed name, and the names as the form
 // lists them. Built in one pass that decodes every name and value once;
 // each lookup then costs the name and the values it returns, not the data.
-// It points into the data it was built from, which must outlive it
-// unchanged.
+// A reader that asks for the values in the order of the names list is
+// answered without hashing (see Walk). It points into the data it was
+// built from, which must outlive it unchanged.
 class TFormIndex {
 public:
     explicit TFormIndex(const std::string& Data);
@@ -33,6 +34,9 @@ private:
         std::string_view Listed;  // the name as GetFormVarNames lists it
         std::string_view Value;   // decoded and trimmed
         int32_t Next;             // the variable's next pair, or -1
+        int32_t Name;             // the variable's index in FNames
+        bool WholeKey;            // Listed is the whole key decoded (no "&")
+        bool Repeat;              // the listing drops it: Listed as the pair's before
     };
     // A variable: its lookup name and the first and last of its pairs.
     struct TName {
@@ -53,15 +57,22 @@ private:
     void Link(const std::string& Key, int32_t Pair);
     // The slot that holds the name, or the empty slot where it belongs.
     TSlot& Find(const char* Name, size_t Length, size_t Hash) const;
+    int32_t Walk(const std::string& Name) const;
+    int32_t Hashed(const std::string& Name) const;
+    void WalkPast(size_t Pair) const;
     std::string Joined(int32_t First) const;
     std::string_view StoreKey(const std::string& Key);
     void Grow();
 
     // The decoded names and values, one buffer as long as the data:
-    // decoding never lengthens a pair, so everything fits.
+    // decoding never lengthens a pair, so everything fits. As the mirror
+    // never runs ahead of the data, what follows a name or value in the
+    // data has room in the mirror too, so they are decoded "within" it.
+    const char* FDataEnd;
     std::unique_ptr<char[]> FMirror;
     char* FMirrorNext = nullptr;
     std::vector<TPair> FPairs;
+    mutable size_t FWalk = 0;  // the pair that an in-order reader asks for next
     std::vector<TName> FNames;
     mutable std::vector<TSlot> FSlots;  // a power of two, at most half full
     // The lookup names, in blocks that never move once written.

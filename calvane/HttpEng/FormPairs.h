@@ -19,6 +19,11 @@ void DecodeInto(const char* B, const char* E, std::string& Out);
 // lengthens text), and returns the decoded length. Up to sixteen bytes at
 // a time are stored, never past Out + (E - B).
 size_t DecodeTo(const char* B, const char* E, char* Out);
+// DecodeTo for text inside a longer buffer: the bytes from E up to Limit
+// may be read (never decoded), and Out has room for Limit - B bytes, which
+// lets the block copies run to the end of the text instead of stopping
+// short of it.
+size_t DecodeWithin(const char* B, const char* E, const char* Limit, char* Out);
 // The same, but keeps Out's first At bytes and appends the decoded text
 // after them; returns the decoded length.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At);
@@ -35,10 +40,16 @@ unsigned ByteClasses(const char* B, const char* E);
 // Upper-cases Text in place and trims it, without reallocating.
 void UpperTrimInPlace(std::string& Text);
 
-// The form of a name that lookups compare: upper-cased, then trimmed.
+// Sets Out to [B, E) trimmed and upper-cased: the form of a name that
+// lookups compare. Upper-casing neither makes nor unmakes a byte that
+// trimming drops, so the order does not matter; trimming first copies and
+// upper-cases only what is kept.
+void AssignLookupName(const char* B, const char* E, std::string& Out);
+
+// The form of a name that lookups compare (AssignLookupName).
 inline std::string LookupName(const std::string& Name) {
-    std::string n = AnsiUpperCase(Name);
-    TrimInPlace(n);
+    std::string n;
+    AssignLookupName(Name.data(), Name.data() + Name.size(), n);
     return n;
 }
 

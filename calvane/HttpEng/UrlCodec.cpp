@@ -167,10 +167,12 @@ inline void DecodeTail(const unsigned char* P, const unsigned char* End, char*& 
     }
 }
 
+size_t DecodeTo(const char* B, const char* E, char* Out) { return DecodeWithin(B, E, E, Out); }
+
 // Runs of plain bytes are found and copied sixteen (with SSE2) or eight at
 // a time. The output never runs ahead of the input, so these stores stay
-// inside the room for E - B bytes.
-size_t DecodeTo(const char* B, const char* E, char* Out) {
+// inside the room for Limit - B bytes.
+size_t DecodeWithin(const char* B, const char* E, const char* Limit, char* Out) {
     char* o = Out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
@@ -195,6 +197,33 @@ size_t DecodeTo(const char* B, const char* E, char* Out) {
         } else if (!PassPercentOrNul(p, o, static_cast<size_t>(__builtin_ctz(special)))) {
             return static_cast<size_t>(o - Out);
         }
+    }
+    // Near the end, blocks go on where the bytes up to Limit leave room for
+    // them, the end of the text stopping them like a special byte; a
+    // special byte so near the end that an escape there might reach past it
+    // is left to the byte loop.
+    const unsigned char* const roomEnd =
+        reinterpret_cast<const unsigned char*>(B) + std::max<ptrdiff_t>(0, (Limit - B) - (16 + kEscapeTail) + 1);
+    while (p < end && p < roomEnd) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+        const auto left = static_cast<unsigned>(end - p);  // below 16 + kEscapeTail here
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
+                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, percent), _mm_cmpeq_epi8(bytes, nul)))) |
+                             1u << left;
+        const auto plain = static_cast<unsigned>(__builtin_ctz(special));
+        if (plain >= 16) {  // nothing special, and the end is past the block
+            o += 16;
+            p += 16;
+            continue;
+        }
+        if (plain + static_cast<unsigned>(kEscapeTail) >= left) {
+            o += plain;
+            p += plain;
+            break;
+        }
+        if (!PassPercentOrNul(p, o, plain)) return static_cast<size_t>(o - Out);
     }
 #endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -239,9 +268,35 @@ void DecodeInto(const char* B, const char* E, std::string& Out) {
     else Out.assign(B, E);
 }
 
+namespace {
+// AnsiUpperCaseInPlace, with ASCII text (names mostly are) upper-cased
+// here: ASCII letters are upper-cased alike in every encoding, and an ASCII
+// byte is never part of a longer UTF-8 sequence, so upper-casing them first
+// changes nothing for the full pass that text with other bytes still gets.
+inline void UpperCaseInPlace(std::string& Text) {
+    unsigned high = 0;
+    for (char& c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        high |= u;
+        if (static_cast<unsigned>(u - 'a') < 26u) c = static_cast<char>(u - ('a' - 'A'));
+    }
+    if (high >= 0x80) AnsiUpperCaseInPlace(Text);
+}
+}  // namespace
+
+void AssignLookupName(const char* B, const char* E, std::string& Out) {
+    while (B < E && static_cast<unsigned char>(*B) <= 32) ++B;
+    while (E > B && static_cast<unsigned char>(E[-1]) <= 32) --E;
+    // Appending to a cleared text keeps its buffer and costs less than
+    // assigning, which must allow for overlapping text.
+    Out.clear();
+    Out.append(B, static_cast<size_t>(E - B));
+    UpperCaseInPlace(Out);
+}
+
 void UpperTrimInPlace(std::string& Text) {
     TrimInPlace(Text);
-    AnsiUpperCaseInPlace(Text);
+    UpperCaseInPlace(Text);
 }
 
 void TValueJoiner::Add(const char* B, const char* E) {

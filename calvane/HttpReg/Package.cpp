@@ -13,8 +13,9 @@ const char* const PalettePage = "Calvane";
 const char* const PackageDescription = "Calvane: CGI, Win-CGI, ISAPI and NSAPI extensions ";
 
 const std::vector<TUnitEntry>& PackageUnits() {
-    // The library's units in the package's initialization order.
-    static const std::vector<TUnitEntry> units = {
+    // The library's units in the package's initialization order; never
+    // destroyed, so that program end has nothing to undo for it.
+    static const auto* units = new std::vector<TUnitEntry>{
         {"HUtils", &HUtilsUnit::Initialization, &HUtilsUnit::Finalization},
         {"HttpEng", &HttpEngUnit::Initialization, &HttpEngUnit::Finalization},
         {"HDBUtils", &HDBUtilsUnit::Initialization, &HDBUtilsUnit::Finalization},
@@ -23,14 +24,8 @@ const std::vector<TUnitEntry>& PackageUnits() {
         {"GenEng", &GenEngUnit::Initialization, &GenEngUnit::Finalization},
         {"HttpReg", nullptr, nullptr},
     };
-    return units;
+    return *units;
 }
-
-// Only FindClass refers to this list: see Forms.h.
-const TClassTable* const PackageClassTables[] = {
-    &HUtilsUnit::Classes, &HDBUtilsUnit::Classes, &CgiWEngUnit::Classes,
-    &CgiSEngUnit::Classes, &GenEngUnit::Classes, nullptr,
-};
 
 namespace HttpReg {
 
@@ -46,12 +41,6 @@ const std::vector<TUnitEntry>& PackageInfoUnits() {
         return all;
     }();
     return *units;
-}
-
-void RegisterAll() {
-    HUtils::Register();
-    HDBUtils::Register();
-    GenEng::Register();
 }
 
 void Initialize() {

@@ -4,6 +4,7 @@
 // make parsing interesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "TestSupport.h"
@@ -65,6 +66,26 @@ TEST(FormIndex, AnswersEveryNameAsTheScanningParserOverRandomForms) {
             const std::string expected = URLParseString(name, data, "dflt");
             ASSERT_EQ(index.Values(name, "dflt"), expected) << "name [" << name << "] in [" << data << "]";
             ASSERT_EQ(index.Values(name, NA), URLParseString(name, data, NA));
+        }
+    }
+}
+
+TEST(FormIndex, ReadersInAnyOrderGetTheScanningParsersAnswers) {
+    // The index follows a reader that goes down the names list; readers
+    // that go down it from the start, skip names, go backwards or ask at
+    // random must all get the same answers.
+    std::mt19937 rng(13);
+    for (int round = 0; round < 200; ++round) {
+        const std::string data = RandomForm(rng, 1 + static_cast<int>(rng() % 60));
+        const std::vector<std::string> listed = Listed(*GetFormVarNames(data));
+        std::vector<std::string> skipping, backwards(listed.rbegin(), listed.rend()), shuffled = listed;
+        for (const std::string& name : listed)
+            if (rng() % 3) skipping.push_back(name);
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        for (const auto& order : {listed, skipping, backwards, shuffled}) {
+            const TFormIndex index(data);
+            for (const std::string& name : order)
+                ASSERT_EQ(index.Values(name, NA), URLParseString(name, data, NA)) << "[" << name << "] in [" << data << "]";
         }
     }
 }

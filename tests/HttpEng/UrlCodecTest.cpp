@@ -5,6 +5,8 @@
 #include <cctype>
 #include <random>
 
+#include <calvane/HttpEng/FormPairs.h>
+
 #include "TestSupport.h"
 #include "Utf8Scope.h"
 
@@ -72,6 +74,22 @@ TEST(URLDecode, MatchesTheByteByByteRulesOverRandomText) {
         std::string s(rng() % 120, ' ');
         for (char& c : s) c = rng() % 16 ? static_cast<char>('a' + rng() % 26) : rare[rng() % rare.size()];
         ASSERT_EQ(URLDecode(s), ReferenceDecode(s)) << s;
+    }
+}
+
+TEST(URLDecode, TextInsideALongerBufferDecodesAsOnItsOwn) {
+    // DecodeWithin may read past the text's end and write past its decoded
+    // length: what follows (here escapes, digits and plain bytes, which
+    // must neither complete an escape nor be decoded) changes nothing.
+    const std::string alphabet = std::string("%%+4eF") + std::string(1, '\0');
+    std::mt19937 rng(9);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s(rng() % 80, ' ');
+        for (char& c : s) c = rng() % 6 ? static_cast<char>('a' + rng() % 26) : alphabet[rng() % alphabet.size()];
+        const size_t length = rng() % (s.size() + 1);
+        std::string out(s.size(), '\x7F');
+        const size_t n = formdata::DecodeWithin(s.data(), s.data() + length, s.data() + s.size(), &out[0]);
+        ASSERT_EQ(out.substr(0, n), ReferenceDecode(s.substr(0, length))) << s << " up to " << length;
     }
 }
 

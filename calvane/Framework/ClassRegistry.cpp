@@ -1,0 +1,106 @@
+// The class registry that form files look classes up in, and the component
+// palette. Apart from Forms.cpp, so that only a program that looks classes
+// up by name (the form-file reader does) links FindClass and with it the
+// units' class tables, and through them every class of the library.
+#include "Forms.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "SysUtils.h"
+#include "Threads.h"
+
+namespace calvane {
+
+namespace {
+
+// A class registered in code: its description is built on first lookup.
+struct ClassEntry {
+    const char* Name;
+    TClassInfoGetter Get;
+    const TClassInfo* Info;
+};
+
+std::vector<ClassEntry>& ClassList() {
+    static auto* l = new std::vector<ClassEntry>();  // never destroyed: see TApplication::Finalize
+    return *l;
+}
+
+// Class names compare without letter case, in place: no copies.
+bool SameClassName(const char* A, const char* B, size_t BLength) {
+    for (size_t i = 0; i < BLength; ++i)
+        if (!A[i] || AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
+            return false;
+    return A[BLength] == '\0';
+}
+
+// Registering only appends, and a lookup takes the latest registration of
+// a name (a class registered again under the same name replaces the
+// earlier one).
+void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
+
+const TClassTableEntry* FindInTable(const TClassTable& Table, const std::string& Name) {
+    for (const TClassTableEntry* e = Table.Begin; e != Table.End; ++e)
+        if (SameClassName(e->Name, Name.data(), Name.size())) return e;
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
+    static auto* p = new std::vector<std::pair<std::string, const TClassInfo*>>();  // never destroyed
+    return *p;
+}
+
+}  // namespace
+
+void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name().c_str(), nullptr, &Class}); }
+
+void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get, nullptr}); }
+
+namespace {
+const TClassTableEntry kFrameworkClasses[] = {
+    {"TComponent", &TComponent::StaticClassInfo},
+    {"TForm", &TForm::StaticClassInfo},
+    {"TDataModule", &TDataModule::StaticClassInfo},
+    {"TTimer", &TTimer::StaticClassInfo},
+};
+const TClassTable kFrameworkTable = {"Forms", std::begin(kFrameworkClasses), std::end(kFrameworkClasses)};
+}  // namespace
+
+const TClassInfo* FindClass(const std::string& Name) {
+    std::vector<ClassEntry>& list = ClassList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        ClassEntry& e = *it;
+        if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
+        if (!e.Info) e.Info = &e.Get();
+        return e.Info;
+    }
+    for (const TClassTable* const* t = PackageClassTables; *t; ++t)
+        if (const TClassTableEntry* e = FindInTable(**t, Name)) return &e->Get();
+    const TClassTableEntry* e = FindInTable(kFrameworkTable, Name);
+    return e ? &e->Get() : nullptr;
+}
+
+void RegisterComponents(const std::string& Page, std::initializer_list<const TClassInfo*> Classes) {
+    for (const TClassInfo* c : Classes) {
+        RegisterClass(*c);
+        // Registering a class twice on one page lists it once.
+        const auto entry = std::make_pair(Page, c);
+        if (std::find(Palette().begin(), Palette().end(), entry) == Palette().end()) Palette().push_back(entry);
+    }
+}
+
+std::vector<const TClassInfo*> RegisteredComponents(const std::string& Page) {
+    std::vector<const TClassInfo*> r;
+    for (const auto& e : Palette())
+        if (e.first == Page) r.push_back(e.second);
+    return r;
+}
+
+std::vector<std::string> RegisteredPages() {
+    std::vector<std::string> r;
+    for (const auto& e : Palette())
+        if (std::find(r.begin(), r.end(), e.first) == r.end()) r.push_back(e.first);
+    return r;
+}
+
+}  // namespace calvane
