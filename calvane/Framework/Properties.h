@@ -143,7 +143,7 @@ public:
     TClassBuilder(std::string Name, const TClassInfo* Parent) : FName(std::move(Name)), FParent(Parent) {}
 
     template <class G, class S>
-    TClassBuilder& Bool(const std::string& Name, G Get, S Set, std::optional<bool> Def = std::nullopt) {
+    TClassBuilder& Bool(std::string_view Name, G Get, S Set, std::optional<bool> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::Bool);
         p.Get = GetFn([](const void* m, const TPersistent& o) { return TPropValue((static_cast<const C&>(o).*Of<G>(m))()); },
                       Get);
@@ -154,7 +154,7 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& Int(const std::string& Name, G Get, S Set, std::optional<int64_t> Def = std::nullopt) {
+    TClassBuilder& Int(std::string_view Name, G Get, S Set, std::optional<int64_t> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::Int);
         using Value = std::decay_t<decltype((std::declval<const C&>().*Get)())>;
         if constexpr (std::is_integral_v<Value> && sizeof(Value) <= sizeof(int64_t)) {
@@ -177,7 +177,7 @@ public:
     }
 
     template <class G, class S>
-    TClassBuilder& String(const std::string& Name, G Get, S Set, std::optional<std::string> Def = std::nullopt) {
+    TClassBuilder& String(std::string_view Name, G Get, S Set, std::optional<std::string> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::String);
         p.Get = GetFn(
             [](const void* m, const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*Of<G>(m))())); },
@@ -191,7 +191,7 @@ public:
 
     // An enumeration stored by value name; Names lists them by ordinal.
     template <class G, class S>
-    TClassBuilder& Enum(const std::string& Name, G Get, S Set, std::vector<std::string> Names,
+    TClassBuilder& Enum(std::string_view Name, G Get, S Set, std::vector<std::string> Names,
                         std::optional<int64_t> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::Enum);
         p.EnumNames = std::move(Names);
@@ -210,7 +210,7 @@ public:
 
     // A string list property; Get returns the list, Set copies from a list.
     template <class G, class S>
-    TClassBuilder& Strings(const std::string& Name, G Get, S Set) {
+    TClassBuilder& Strings(std::string_view Name, G Get, S Set) {
         TPropInfo& p = Add(Name, TPropKind::Strings);
         p.Get = GetFn(
             [](const void* m, const TPersistent& o) {
@@ -231,7 +231,7 @@ public:
 
     // An owned persistent sub-object whose own properties nest in the form.
     template <class G>
-    TClassBuilder& Object(const std::string& Name, G Get) {
+    TClassBuilder& Object(std::string_view Name, G Get) {
         TPropInfo& p = Add(Name, TPropKind::Object);
         p.GetObject = TPropFn<TPersistent*(TPersistent&)>(
             [](const void* m, TPersistent& o) -> TPersistent* { return &(static_cast<C&>(o).*Of<G>(m))(); }, Get);
@@ -241,7 +241,7 @@ public:
     // A reference to a component of class T (not owned). The writer is
     // expected to register for the component's removal notice.
     template <class T, class G, class S>
-    TClassBuilder& Component(const std::string& Name, G Get, S Set) {
+    TClassBuilder& Component(std::string_view Name, G Get, S Set) {
         TPropInfo& p = Add(Name, TPropKind::Component);
         p.ComponentClass = &T::StaticClassInfo();
         p.GetComponent = TPropFn<TComponent*(const TPersistent&)>(
@@ -264,7 +264,7 @@ public:
     // TypeName names E in messages and lives as long as the program (a
     // literal).
     template <class E, class G, class S>
-    TClassBuilder& Event(const std::string& Name, G Get, S Set, const char* TypeName) {
+    TClassBuilder& Event(std::string_view Name, G Get, S Set, const char* TypeName) {
         TPropInfo& p = Add(Name, TPropKind::Event);
         p.EventTypeName = TypeName;
         p.BindEvent = TPropFn<bool(TPersistent&, const std::any&)>(
@@ -295,9 +295,12 @@ public:
     const TClassInfo& BuildStatic() { return *new TClassInfo(Build()); }
 
 private:
-    TPropInfo& Add(const std::string& Name, TPropKind Kind) {
+    TPropInfo& Add(std::string_view Name, TPropKind Kind) {
+        // Most classes publish a few properties: room for eight at once
+        // spares the first regrowths (each moves every entry made so far).
+        if (FProps.empty()) FProps.reserve(8);
         TPropInfo& p = FProps.emplace_back();
-        p.Name = Name;
+        p.Name.assign(Name.data(), Name.size());
         p.Kind = Kind;
         return p;
     }
