@@ -69,10 +69,11 @@ const TClassTable kFrameworkTable = {"Forms", std::begin(kFrameworkClasses), std
 const TClassInfo* FindClass(const std::string& Name) {
     std::vector<ClassEntry>& list = ClassList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        ClassEntry& e = *it;
+        const ClassEntry& e = *it;
         if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
-        if (!e.Info) e.Info = &e.Get();
-        return e.Info;
+        // Not cached: threads of a resident server read forms at once, and
+        // the getter's function-local static is cheap to reach again.
+        return e.Info ? e.Info : &e.Get();
     }
     for (const TClassTable* const* t = PackageClassTables; *t; ++t)
         if (const TClassTableEntry* e = FindInTable(**t, Name)) return &e->Get();

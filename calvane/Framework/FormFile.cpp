@@ -85,7 +85,11 @@ ordered_json ToJson(const TFormImageNode& V) {
     return nullptr;
 }
 
-std::string Dump(const TFormImageNode& V) { return ToJson(V).dump(); }
+// An image's texts were never checked as UTF-8: a damaged one's bytes are
+// shown replaced rather than raising the JSON library's own exception.
+std::string Dump(const TFormImageNode& V) {
+    return ToJson(V).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
 
 // Text that is the same in UTF-8 and Windows-1252, as most is.
 bool IsAscii(std::string_view S) {

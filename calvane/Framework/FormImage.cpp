@@ -79,7 +79,11 @@ const unsigned char* CheckValue(const unsigned char* At, const unsigned char* Li
 TFormImageNode CheckFormImage(const unsigned char* Data, size_t Size, int MaxNesting) {
     if (!Data || Size < 5 || std::memcmp(Data, "CFI1", 4) != 0) throw Exception("not a valid form image");
     if (CheckValue(Data + 4, Data + Size, MaxNesting) != Data + Size) throw Exception("not a valid form image");
-    return TFormImageNode(Data + 4);
+    // The reader looks members up in the top value without asking its
+    // kind, so anything but an object would be read as one, past its end.
+    const TFormImageNode top(Data + 4);
+    if (!top.IsObject()) throw Exception("not a valid form image");
+    return top;
 }
 
 void TFormImageWriter::Word32(uint32_t Value) {

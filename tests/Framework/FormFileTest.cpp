@@ -351,6 +351,29 @@ TEST_F(FormFileTest, DamagedImagesAreRefusedBeforeReading) {
         return out.Image();
     };
     EXPECT_TRUE(refused(nested(101)));
+    // A whole image whose top value is not an object.
+    auto topValue = [](auto Write) {
+        TFormImageWriter out;
+        Write(out);
+        return out.Image();
+    };
+    EXPECT_TRUE(refused("CFI1n"));
+    EXPECT_TRUE(refused(topValue([](TFormImageWriter& o) { o.Text("x"); })));
+    EXPECT_TRUE(refused(topValue([](TFormImageWriter& o) { o.UInt(7); })));
+    EXPECT_TRUE(refused(topValue([](TFormImageWriter& o) { o.End(o.BeginArray(), 0); })));
+    // Bytes that are not UTF-8 in a value the message shows are replaced,
+    // not raised as the JSON library's exception.
+    try {
+        read(topValue([](TFormImageWriter& o) {
+            const size_t top = o.BeginObject();
+            o.Key("properties");
+            o.Text("\xff");
+            o.End(top, 1);
+        }));
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("properties must be an object"), std::string::npos) << e.what();
+    }
     try {
         read(nested(100));
         ADD_FAILURE() << "no exception";
