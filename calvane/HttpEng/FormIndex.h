@@ -18,8 +18,10 @@ namespace calvane {
 // lists them. Built in one pass that decodes every name and value once;
 // each lookup then costs the name and the values it returns, not the data.
 // A reader that asks for the values in the order of the names list is
-// answered without hashing (see Walk). It points into the data it was
-// built from, which must outlive it unchanged.
+// answered without hashing (see Walk); as lookups move that walk, one
+// thread at a time may use an index, like the per-thread request state
+// that owns it. It points into the data it was built from, which must
+// outlive it unchanged.
 class TFormIndex {
 public:
     explicit TFormIndex(const std::string& Data);

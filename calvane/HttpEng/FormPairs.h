@@ -24,16 +24,13 @@ size_t DecodeTo(const char* B, const char* E, char* Out);
 // lets the block copies run to the end of the text instead of stopping
 // short of it.
 size_t DecodeWithin(const char* B, const char* E, const char* Limit, char* Out);
-// The same, but keeps Out's first At bytes and appends the decoded text
+// DecodeInto, but keeps Out's first At bytes and appends the decoded text
 // after them; returns the decoded length.
 size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At);
 
 // The classes of bytes that readers of form data look for.
 constexpr unsigned kDecodes = 1;    // "%", "+" or NUL: decoding may change the text
 constexpr unsigned kAmpersand = 2;  // "&": a key holds the end of a segment without "="
-// Whether [B, E) holds a byte of class kDecodes; decoding leaves text
-// without one as it is.
-bool NeedsDecoding(const char* B, const char* E);
 // The classes of all the bytes of [B, E), or-ed together.
 unsigned ByteClasses(const char* B, const char* E);
 

@@ -167,81 +167,106 @@ inline void DecodeTail(const unsigned char* P, const unsigned char* End, char*& 
     }
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: "+" becomes a blank in the register, and only
+// "%" and NUL stop the copy. Each block is stored whole at O; returns the
+// positions of "%" and NUL in it.
+inline unsigned CopyBlock(const unsigned char* P, char* O) {
+    const __m128i plus = _mm_set1_epi8('+'), plusToBlank = _mm_set1_epi8('+' ^ ' ');
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(O), bytes);
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')),
+                                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+// Copies blocks while one may start before BlocksEnd, decoding what stops
+// them. False when the text ended at a NUL.
+inline bool DecodeBlocks(const unsigned char*& P, char*& O, const unsigned char* BlocksEnd) {
+    while (P < BlocksEnd) {
+        const unsigned special = CopyBlock(P, O);
+        if (!special) {
+            O += 16;
+            P += 16;
+        } else if (!PassPercentOrNul(P, O, static_cast<size_t>(__builtin_ctz(special)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Near the end of the text, blocks go on where the bytes up to Limit leave
+// room for them (one may start before RoomEnd), the end of the text
+// stopping them like a special byte; a special byte so near the end that
+// an escape there might reach past it is left to the byte loop. False
+// when the text ended at a NUL.
+inline bool DecodeBlocksNearEnd(const unsigned char*& P, char*& O, const unsigned char* End,
+                                const unsigned char* RoomEnd) {
+    while (P < End && P < RoomEnd) {
+        const auto left = static_cast<unsigned>(End - P);  // below 16 + kEscapeTail here
+        const auto plain = static_cast<unsigned>(__builtin_ctz(CopyBlock(P, O) | 1u << left));
+        if (plain >= 16) {  // nothing special, and the end is past the block
+            O += 16;
+            P += 16;
+        } else if (plain + static_cast<unsigned>(kEscapeTail) >= left) {
+            O += plain;
+            P += plain;
+            return true;
+        } else if (!PassPercentOrNul(P, O, plain)) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight bytes at a time, while at least 8 + kEscapeTail are left before
+// End. False when the text ended at a NUL.
+inline bool DecodeWords(const unsigned char*& P, char*& O, const unsigned char* End) {
+    while (End - P >= 8 + kEscapeTail) {
+        uint64_t word;
+        std::memcpy(&word, P, 8);
+        const uint64_t special = SpecialBytes(word);
+        std::memcpy(O, &word, 8);
+        if (!special) {
+            O += 8;
+            P += 8;
+        } else if (!PassSpecial(P, O, static_cast<size_t>(__builtin_ctzll(special) / 8))) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
+// Just past the last place in [B, Limit) where a block of Size bytes may
+// start and still leave kEscapeTail bytes after it (B itself when none
+// may), found once rather than checked in every round.
+inline const unsigned char* BlocksEnd(const unsigned char* B, const char* Limit, ptrdiff_t Size) {
+    const ptrdiff_t length = reinterpret_cast<const unsigned char*>(Limit) - B;
+    return B + std::max<ptrdiff_t>(0, length - (Size + kEscapeTail) + 1);
+}
+
 size_t DecodeTo(const char* B, const char* E, char* Out) { return DecodeWithin(B, E, E, Out); }
 
 // Runs of plain bytes are found and copied sixteen (with SSE2) or eight at
-// a time. The output never runs ahead of the input, so these stores stay
-// inside the room for Limit - B bytes.
+// a time, the rest byte by byte. The output never runs ahead of the input,
+// so the block stores stay inside the room for Limit - B bytes.
 size_t DecodeWithin(const char* B, const char* E, const char* Limit, char* Out) {
     char* o = Out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(B);
     const unsigned char* const end = reinterpret_cast<const unsigned char*>(E);
+    bool going = true;  // false once a NUL ended the text
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: "+" becomes a blank in the register, and only
-    // "%" and NUL stop the copy.
-    const __m128i percent = _mm_set1_epi8('%'), plus = _mm_set1_epi8('+'), nul = _mm_setzero_si128();
-    const __m128i plusToBlank = _mm_set1_epi8('+' ^ ' ');
-    // Just past the last place where a block may start (B itself when none
-    // may), found once rather than checked in every round.
-    const ptrdiff_t length = end - p;
-    const unsigned char* const blocksEnd = p + std::max<ptrdiff_t>(0, length - (16 + kEscapeTail) + 1);
-    while (p < blocksEnd) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-        const auto special = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, percent), _mm_cmpeq_epi8(bytes, nul))));
-        if (!special) {
-            o += 16;
-            p += 16;
-        } else if (!PassPercentOrNul(p, o, static_cast<size_t>(__builtin_ctz(special)))) {
-            return static_cast<size_t>(o - Out);
-        }
-    }
-    // Near the end, blocks go on where the bytes up to Limit leave room for
-    // them, the end of the text stopping them like a special byte; a
-    // special byte so near the end that an escape there might reach past it
-    // is left to the byte loop.
-    const unsigned char* const roomEnd =
-        reinterpret_cast<const unsigned char*>(B) + std::max<ptrdiff_t>(0, (Limit - B) - (16 + kEscapeTail) + 1);
-    while (p < end && p < roomEnd) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        bytes = _mm_xor_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, plus), plusToBlank));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-        const auto left = static_cast<unsigned>(end - p);  // below 16 + kEscapeTail here
-        const auto special = static_cast<unsigned>(_mm_movemask_epi8(
-                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, percent), _mm_cmpeq_epi8(bytes, nul)))) |
-                             1u << left;
-        const auto plain = static_cast<unsigned>(__builtin_ctz(special));
-        if (plain >= 16) {  // nothing special, and the end is past the block
-            o += 16;
-            p += 16;
-            continue;
-        }
-        if (plain + static_cast<unsigned>(kEscapeTail) >= left) {
-            o += plain;
-            p += plain;
-            break;
-        }
-        if (!PassPercentOrNul(p, o, plain)) return static_cast<size_t>(o - Out);
-    }
+    going = DecodeBlocks(p, o, BlocksEnd(p, E, 16)) &&
+            DecodeBlocksNearEnd(p, o, end, BlocksEnd(reinterpret_cast<const unsigned char*>(B), Limit, 16));
 #endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight at a time, for what the sixteen-byte loop left.
-    while (end - p >= 8 + kEscapeTail) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        const uint64_t special = SpecialBytes(word);
-        std::memcpy(o, &word, 8);
-        if (!special) {
-            o += 8;
-            p += 8;
-        } else if (!PassSpecial(p, o, static_cast<size_t>(__builtin_ctzll(special) / 8))) {
-            return static_cast<size_t>(o - Out);
-        }
-    }
+    going = going && DecodeWords(p, o, end);
 #endif
-    DecodeTail(p, end, o);
+    if (going) DecodeTail(p, end, o);
     return static_cast<size_t>(o - Out);
 }
 
@@ -251,8 +276,6 @@ size_t DecodeAt(const char* B, const char* E, std::string& Out, size_t At) {
     Out.resize(At + length);
     return length;
 }
-
-bool NeedsDecoding(const char* B, const char* E) { return HasClass(B, E, kDecodes); }
 
 unsigned ByteClasses(const char* B, const char* E) {
     // No early exit: names are short, and a branch-free loop is cheaper
