@@ -69,3 +69,24 @@ def chromium(page_load_timeout=30):
             driver.quit()
     finally:
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def page_replaced(element):
+    """A wait condition: true once element's document has been replaced by
+    a new page. Chromium answers a question about a node of the old
+    document with "stale element" or, while the new one is being built,
+    with an inspector error saying the node does not belong to the
+    document; both mean the old page is gone."""
+    from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
+
+    def gone(_driver):
+        try:
+            element.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as e:
+            if "does not belong to the document" in str(e):
+                return True
+            raise
+    return gone

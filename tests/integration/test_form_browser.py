@@ -12,7 +12,7 @@ import shutil
 import tempfile
 import unittest
 
-from browser import chromium
+from browser import chromium, page_replaced
 from servers import WebServer, build_dir, example_program
 
 MARKUP_NAME = '<script>window.pwned=1</script>"><b>x'
@@ -74,7 +74,7 @@ class FormInBrowser(unittest.TestCase):
         self.field("Send").click()
         # The answer is a new document: wait for the old one to go and the
         # summary, written only for a POST, to arrive.
-        self.Wait(self.driver, WAIT_SECONDS).until(self.EC.staleness_of(page))
+        self.Wait(self.driver, WAIT_SECONDS).until(page_replaced(page))
         self.Wait(self.driver, WAIT_SECONDS).until(
             self.EC.presence_of_element_located((self.By.ID, "summary")))
 

@@ -8,7 +8,7 @@ import os
 import tempfile
 import unittest
 
-from browser import chromium
+from browser import chromium, page_replaced
 from servers import WebServer, example_program
 
 WAIT_SECONDS = 30
@@ -52,7 +52,7 @@ class ShopInBrowser(unittest.TestCase):
         """Clicks and waits for the next page."""
         page = self.driver.find_element(self.By.TAG_NAME, "html")
         element.click()
-        self.Wait(self.driver, WAIT_SECONDS).until(self.EC.staleness_of(page))
+        self.Wait(self.driver, WAIT_SECONDS).until(page_replaced(page))
         self.Wait(self.driver, WAIT_SECONDS).until(
             self.EC.presence_of_element_located((self.By.ID, "paging")))
 
