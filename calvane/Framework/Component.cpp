@@ -31,7 +31,7 @@ TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // Lengths first, then the same bytes; letter case only where both fail.
     for (const TPropInfo* p : FAll)
-        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, std::string(Name)))) return p;
+        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, Name))) return p;
     return nullptr;
 }
 

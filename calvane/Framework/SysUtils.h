@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace calvane {
 
@@ -61,8 +62,9 @@ void AnsiUpperCaseInPlace(std::string& S);
 // upper-cases to ASCII and an ASCII byte's upper case needs no neighbours.
 size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
-int AnsiCompareText(const std::string& A, const std::string& B);
-bool AnsiSameText(const std::string& A, const std::string& B);
+// Views, so that names kept as views compare without a copy.
+int AnsiCompareText(std::string_view A, std::string_view B);
+bool AnsiSameText(std::string_view A, std::string_view B);
 
 // Removes leading and trailing bytes 0 to 32 (never part of a UTF-8
 // sequence, so trimming UTF-8 text never splits one).
