@@ -46,7 +46,7 @@ std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::str
 // ---- TObject / TPersistent -----------------------------------------------
 
 const TClassInfo& TObject::StaticClassInfo() {
-    static const TClassInfo& info = *new TClassInfo("TObject", nullptr, {}, nullptr);  // kept: see BuildStatic
+    static const TClassInfo& info = TClassBuilder<TObject>("TObject", nullptr).BuildStatic();
     return info;
 }
 

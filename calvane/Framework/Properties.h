@@ -5,10 +5,12 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -319,7 +321,15 @@ public:
     // finalization run from an exit handler, after the function-local
     // statics built later are gone, and a process that ends has no use for
     // tearing it down).
-    const TClassInfo& BuildStatic() { return *new TClassInfo(Build()); }
+    // Each class's table lives in storage of its own made with the program,
+    // so that making it allocates only its property lists; a second call
+    // for the same class (the tables make one each) gets one on the heap.
+    const TClassInfo& BuildStatic() {
+        alignas(TClassInfo) static unsigned char storage[sizeof(TClassInfo)];
+        static std::atomic<bool> used{false};
+        if (used.exchange(true, std::memory_order_relaxed)) return *new TClassInfo(Build());
+        return *new (storage) TClassInfo(Build());
+    }
 
 private:
     TPropInfo& Add(std::string_view Name, TPropKind Kind) {
