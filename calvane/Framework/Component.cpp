@@ -8,9 +8,43 @@ namespace calvane {
 
 // ---- TPropInfo / TClassInfo ----------------------------------------------
 
+TPropValue TPropDefault::operator*() const {
+    switch (FKind) {
+        case kBool: return TPropValue(FInt != 0);
+        case kInt: return TPropValue(FInt);
+        case kText: return TPropValue(std::string(FText));
+        case kList: return TPropValue(std::vector<std::string>());
+        case kNone: break;
+    }
+    return TPropValue();
+}
+
+bool TPropDefault::Equals(const TPropValue& V) const {
+    switch (FKind) {
+        case kBool: {
+            const bool* b = std::get_if<bool>(&V);
+            return b && *b == (FInt != 0);
+        }
+        case kInt: {
+            const int64_t* i = std::get_if<int64_t>(&V);
+            return i && *i == FInt;
+        }
+        case kText: {
+            const std::string* s = std::get_if<std::string>(&V);
+            return s && *s == FText;
+        }
+        case kList: {
+            const auto* l = std::get_if<std::vector<std::string>>(&V);
+            return l && l->empty();
+        }
+        case kNone: break;
+    }
+    return false;
+}
+
 bool TPropInfo::IsDefault(const TPersistent& Obj) const {
     if (!Default || !Get) return false;
-    return Get(Obj) == *Default;
+    return Default.Equals(Get(Obj));
 }
 
 TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create)

@@ -32,7 +32,7 @@ void FinalizeAtExit() { Application.Finalize(); }
 const TClassInfo& TForm::StaticClassInfo() {
     static constexpr std::string_view kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaximized"};
     static const TClassInfo& info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
-                                       .String("Caption", &TForm::Caption, &TForm::SetCaption, std::string())
+                                       .String("Caption", &TForm::Caption, &TForm::SetCaption, "")
                                        .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState, kWindowStateNames,
                                              int64_t(wsNormal))
                                        .Bool("Visible", &TForm::Visible, &TForm::SetVisible, false)

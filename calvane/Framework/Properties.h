@@ -89,6 +89,34 @@ private:
     size_t FSize = 0;
 };
 
+// A property's declared default: a Boolean, an integer (also an enumeration
+// by ordinal), a text (a view of a literal) or the empty list, or none. Kept
+// as plain data so that a table's entries copy as bytes and need no
+// destruction; *Default makes the value.
+class TPropDefault {
+public:
+    constexpr TPropDefault() = default;
+    static constexpr TPropDefault Of(bool V) { return TPropDefault(kBool, V, {}); }
+    static constexpr TPropDefault Of(int64_t V) { return TPropDefault(kInt, V, {}); }
+    static constexpr TPropDefault Of(std::string_view V) { return TPropDefault(kText, 0, V); }
+    static constexpr TPropDefault EmptyList() { return TPropDefault(kList, 0, {}); }
+
+    bool has_value() const { return FKind != kNone; }
+    explicit operator bool() const { return has_value(); }
+    // The value; only when there is one.
+    TPropValue operator*() const;
+    // True when there is a default and V equals it (no value is made).
+    bool Equals(const TPropValue& V) const;
+    friend bool operator==(const TPropDefault& D, const TPropValue& V) { return D.Equals(V); }
+
+private:
+    enum Kind : unsigned char { kNone, kBool, kInt, kText, kList };
+    constexpr TPropDefault(Kind K, int64_t I, std::string_view T) : FKind(K), FInt(I), FText(T) {}
+    Kind FKind = kNone;
+    int64_t FInt = 0;
+    std::string_view FText;
+};
+
 struct TPropInfo {
     // The name as the table was written with it: a view of a literal (or
     // of other text that lives as long as the program).
@@ -99,7 +127,7 @@ struct TPropInfo {
     // outside it rather than letting them wrap.
     int64_t MinValue = std::numeric_limits<int64_t>::min();
     int64_t MaxValue = std::numeric_limits<int64_t>::max();
-    std::optional<TPropValue> Default;   // none: the value is always stored
+    TPropDefault Default;  // none: the value is always stored
     // Bool, Int, String, Enum, Strings
     TPropFn<TPropValue(const TPersistent&)> Get;
     TPropFn<void(TPersistent&, const TPropValue&)> Set;
@@ -119,6 +147,9 @@ struct TPropInfo {
     // True when the value equals the declared default (and so is not stored).
     bool IsDefault(const TPersistent& Obj) const;
 };
+// Entries copy as bytes: a table's list grows and is copied without a
+// constructor or destructor per entry.
+static_assert(std::is_trivially_copyable_v<TPropInfo>);
 
 class TClassInfo {
 public:
@@ -179,7 +210,7 @@ public:
                       Get);
         p.Set = SetFn([](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<bool>(v)); },
                       Set);
-        if (Def) p.Default.emplace(*Def);
+        if (Def) p.Default = TPropDefault::Of(*Def);
         return *this;
     }
 
@@ -202,12 +233,13 @@ public:
                 (static_cast<C&>(o).*Of<S>(m))(static_cast<Value>(std::get<int64_t>(v)));
             },
             Set);
-        if (Def) p.Default.emplace(*Def);
+        if (Def) p.Default = TPropDefault::Of(int64_t(*Def));
         return *this;
     }
 
+    // Def, when given, is a literal (the table keeps a view of it).
     template <class G, class S>
-    TClassBuilder& String(std::string_view Name, G Get, S Set, std::optional<std::string> Def = std::nullopt) {
+    TClassBuilder& String(std::string_view Name, G Get, S Set, std::optional<std::string_view> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::String);
         p.Get = GetFn(
             [](const void* m, const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*Of<G>(m))())); },
@@ -215,9 +247,13 @@ public:
         p.Set = SetFn(
             [](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<std::string>(v)); },
             Set);
-        if (Def) p.Default.emplace(std::move(*Def));
+        if (Def) p.Default = TPropDefault::Of(*Def);
         return *this;
     }
+    // A default given as a std::string would be gone once the statement
+    // ends: write it as a literal.
+    template <class G, class S, class T, std::enable_if_t<std::is_same_v<std::decay_t<T>, std::string>, int> = 0>
+    TClassBuilder& String(std::string_view Name, G Get, S Set, T&& Def) = delete;
 
     // An enumeration stored by value name; Names lists them by ordinal.
     template <class G, class S>
@@ -233,7 +269,7 @@ public:
                 (static_cast<C&>(o).*Of<S>(m))(static_cast<Arg>(std::get<int64_t>(v)));
             },
             Set);
-        if (Def) p.Default.emplace(*Def);
+        if (Def) p.Default = TPropDefault::Of(int64_t(*Def));
         return *this;
     }
 
@@ -254,7 +290,7 @@ public:
                 (static_cast<C&>(o).*Of<S>(m))(l);
             },
             Set);
-        p.Default.emplace(std::vector<std::string>());
+        p.Default = TPropDefault::EmptyList();
         return *this;
     }
 
@@ -285,7 +321,7 @@ public:
                 return TPropValue(ComponentName(c));
             },
             Get);
-        p.Default.emplace(std::string());
+        p.Default = TPropDefault::Of(std::string_view());
         return *this;
     }
 
@@ -315,7 +351,11 @@ public:
         return *this;
     }
 
-    TClassInfo Build() { return TClassInfo(std::move(FName), FParent, std::move(FProps), FCreate); }
+    // The table, its entries in a list of their exact size.
+    TClassInfo Build() {
+        std::vector<TPropInfo> props = FCount > kInline ? std::move(FSpill) : std::vector<TPropInfo>(Slot(0), Slot(FCount));
+        return TClassInfo(std::move(FName), FParent, std::move(props), FCreate);
+    }
     // The table for the class's StaticClassInfo: made once and kept for the
     // program's life, never destroyed (component destructors and unit
     // finalization run from an exit handler, after the function-local
@@ -332,18 +372,30 @@ public:
     }
 
 private:
+    // Entries are made in the builder's own room (no allocation, and
+    // entries copy as bytes), then copied once into a list of the exact
+    // size; a class publishing more than the room holds goes on in a list
+    // on the heap.
+    static constexpr size_t kInline = 16;
+    TPropInfo* Slot(size_t I) { return std::launder(reinterpret_cast<TPropInfo*>(FSlots + I * sizeof(TPropInfo))); }
     TPropInfo& Add(std::string_view Name, TPropKind Kind) {
-        // Most classes publish a few properties: room for eight at once
-        // spares the first regrowths (each moves every entry made so far).
-        if (FProps.empty()) FProps.reserve(8);
-        TPropInfo& p = FProps.emplace_back();
-        p.Name = Name;
-        p.Kind = Kind;
-        return p;
+        TPropInfo* p;
+        if (FCount < kInline) {
+            p = new (Slot(FCount)) TPropInfo();
+        } else {
+            if (FCount == kInline) FSpill.assign(Slot(0), Slot(kInline));
+            p = &FSpill.emplace_back();
+        }
+        ++FCount;
+        p->Name = Name;
+        p->Kind = Kind;
+        return *p;
     }
     std::string FName;
     const TClassInfo* FParent;
-    std::vector<TPropInfo> FProps;
+    size_t FCount = 0;
+    alignas(TPropInfo) unsigned char FSlots[kInline * sizeof(TPropInfo)];
+    std::vector<TPropInfo> FSpill;
     TClassInfo::Factory FCreate = nullptr;
 };
 

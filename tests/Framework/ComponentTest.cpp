@@ -1,6 +1,7 @@
 // Ownership, names, component state, removal notices and property tables.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "TestComponents.h"
@@ -205,6 +206,66 @@ TEST_F(ComponentTest, DescendantTableExtendsItsBaseInPublishedOrder) {
     EXPECT_EQ(p->Name, "Active");
     EXPECT_EQ(TTestWidget::StaticClassInfo().FindProp("Colour"), nullptr);
     EXPECT_FALSE(TTestWidget::StaticClassInfo().FindProp("Limit")->Default.has_value());
+}
+
+// A class publishing more properties than the builder makes room for at
+// first keeps them all, in order, each with its own default.
+TEST(ClassBuilder, ManyPropertiesKeepTheirOrderAndDefaults) {
+    static constexpr std::string_view kNames[] = {"P0",  "P1",  "P2",  "P3",  "P4",  "P5",  "P6",
+                                                  "P7",  "P8",  "P9",  "P10", "P11", "P12", "P13",
+                                                  "P14", "P15", "P16", "P17", "P18", "P19", "P20"};
+    for (size_t count : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), std::size(kNames)}) {
+        TClassBuilder<TTestWidget> b("TMany", &TTestWidget::StaticClassInfo());
+        for (size_t i = 0; i < count; ++i)
+            b.Int(kNames[i], &TTestWidget::Count, &TTestWidget::SetCount, int64_t(i * 10));
+        const TClassInfo info = b.Build();
+        const size_t base = TTestWidget::StaticClassInfo().Props().size();
+        ASSERT_EQ(info.Props().size(), base + count) << count;
+        EXPECT_EQ(info.Props().front(), TTestWidget::StaticClassInfo().Props().front());
+        for (size_t i = 0; i < count; ++i) {
+            const TPropInfo* p = info.Props()[base + i];
+            EXPECT_EQ(p->Name, kNames[i]) << count;
+            EXPECT_TRUE(p->Default == TPropValue(int64_t(i * 10))) << count << " " << i;
+            std::string lower(kNames[i]);
+            lower[0] = 'p';
+            EXPECT_EQ(info.FindProp(lower), p) << count;
+        }
+    }
+}
+
+// A declared default equals a value only of its own kind and content, as the
+// value it makes does; none equals nothing.
+TEST(PropDefault, EqualsOnlyTheValueOfItsKind) {
+    using L = std::vector<std::string>;
+    const struct {
+        TPropDefault Default;
+        TPropValue Value;
+        bool Equal;
+    } cases[] = {
+        {TPropDefault::Of(true), true, true},
+        {TPropDefault::Of(true), false, false},
+        {TPropDefault::Of(false), false, true},
+        {TPropDefault::Of(true), int64_t(1), false},
+        {TPropDefault::Of(int64_t(0)), int64_t(0), true},
+        {TPropDefault::Of(int64_t(0)), false, false},
+        {TPropDefault::Of(int64_t(-5)), int64_t(-5), true},
+        {TPropDefault::Of(int64_t(-5)), int64_t(5), false},
+        {TPropDefault::Of(std::string_view("Arial")), std::string("Arial"), true},
+        {TPropDefault::Of(std::string_view("Arial")), std::string("arial"), false},
+        {TPropDefault::Of(std::string_view("Arial")), std::string("Arial "), false},
+        {TPropDefault::Of(std::string_view()), std::string(), true},
+        {TPropDefault::Of(std::string_view()), L{}, false},
+        {TPropDefault::EmptyList(), L{}, true},
+        {TPropDefault::EmptyList(), L{""}, false},
+        {TPropDefault::EmptyList(), std::string(), false},
+        {TPropDefault(), false, false},
+        {TPropDefault(), std::string(), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(c.Default.Equals(c.Value), c.Equal) << "case " << i;
+        EXPECT_EQ(c.Default.has_value() && *c.Default == c.Value, c.Equal) << "case " << i;
+    }
 }
 
 TEST_F(ComponentTest, ACopiedClassTableOutlivesItsOriginal) {

@@ -10,7 +10,7 @@ std::vector<std::string>& Journal() {
 
 const TClassInfo& TTestFont::StaticClassInfo() {
     static const TClassInfo& info = TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClassInfo())
-                                       .String("Face", &TTestFont::Face, &TTestFont::SetFace, std::string("Arial"))
+                                       .String("Face", &TTestFont::Face, &TTestFont::SetFace, "Arial")
                                        .Int("Size", &TTestFont::Size, &TTestFont::SetSize, int64_t(10))
                                        .Event<TNotifyEvent>("OnChange", &TTestFont::OnChange,
                                                             &TTestFont::SetOnChange, "TNotifyEvent")
@@ -25,7 +25,7 @@ const TClassInfo& TTestWidget::StaticClassInfo() {
             .Bool("Active", &TTestWidget::Active, &TTestWidget::SetActive, false)
             .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
             .Int("Limit", &TTestWidget::Limit, &TTestWidget::SetLimit)
-            .String("Caption", &TTestWidget::Caption, &TTestWidget::SetCaption, std::string())
+            .String("Caption", &TTestWidget::Caption, &TTestWidget::SetCaption, "")
             .Enum("Align", &TTestWidget::Align, &TTestWidget::SetAlign, kAlignNames, int64_t(alNone))
             .Strings("Lines", &TTestWidget::Lines, &TTestWidget::SetLines)
             .Object("Font", &TTestWidget::Font)

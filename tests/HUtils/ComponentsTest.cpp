@@ -47,8 +47,9 @@ TYPED_TEST(VariableNameFollowing, EmptyNameFollowsOnlyInTheDesigner) {
 std::string Published(const TPropInfo& p) {
     const std::string name(p.Name);
     if (!p.Default) return name;
-    if (const auto* i = std::get_if<int64_t>(&*p.Default)) return name + "=" + std::to_string(*i);
-    if (std::holds_alternative<std::vector<std::string>>(*p.Default)) return name + "=[]";
+    const TPropValue d = *p.Default;
+    if (const auto* i = std::get_if<int64_t>(&d)) return name + "=" + std::to_string(*i);
+    if (std::holds_alternative<std::vector<std::string>>(d)) return name + "=[]";
     return name + "=?";
 }
 
