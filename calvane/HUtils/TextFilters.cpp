@@ -48,7 +48,8 @@ const TClassInfo& THttpFileFilter::StaticClassInfo() {
 
 namespace {
 
-// The sentinel as a default, made once rather than per lookup.
+// The sentinel as a string, made once: the default of lookups, and compared
+// with results by length first.
 const std::string& NotAvailableText() {
     static const std::string text = NotAvailable;
     return text;
@@ -134,7 +135,7 @@ void THttpTextFilterComponent::PutEntry(std::string_view EntryName, TPageText& P
     if (handled) return;
     const std::string name(EntryName);
     const std::string server = ServerVar(name);
-    if (!server.empty() && server != NotAvailable) {
+    if (!server.empty() && server != NotAvailableText()) {
         PutEscaped(Page, server);
         return;
     }
@@ -149,7 +150,7 @@ void THttpTextFilterComponent::PutEntry(std::string_view EntryName, TPageText& P
     const std::string form = FormVar(name, clock ? NotAvailableText() : std::string());
     if (!clock) {
         if (!form.empty()) PutEscaped(Page, form);
-    } else if (form != NotAvailable) {
+    } else if (form != NotAvailableText()) {
         PutEscaped(Page, form);
     } else {
         Page.Put({EntryName == "TIME" ? TimeToStr(Now()) : DateToStr(Now())});
