@@ -1,6 +1,7 @@
 #include "Component.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "SysUtils.h"
 
@@ -140,9 +141,16 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     Notification(AComponent, TOperation::opInsert);
 }
 
+namespace {
+std::atomic<uint64_t> gComponentRemovals{0};
+}  // namespace
+
+uint64_t detail::ComponentRemovals() { return gComponentRemovals.load(std::memory_order_relaxed); }
+
 void TComponent::RemoveComponent(TComponent* AComponent) {
     auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
     if (it == FComponents.end()) return;
+    gComponentRemovals.fetch_add(1, std::memory_order_relaxed);
     Notification(AComponent, TOperation::opRemove);
     FComponents.erase(std::find(FComponents.begin(), FComponents.end(), AComponent));
     AComponent->FOwner = nullptr;
