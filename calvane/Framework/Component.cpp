@@ -134,7 +134,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     // An owner rarely keeps a single component: room for a few at once
     // saves the regrowth of every form that a program builds at start-up.
-    if (FComponents.capacity() == 0) FComponents.reserve(4);
+    if (FComponents.capacity() == 0) FComponents.reserve(8);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (Designing()) AComponent->SetDesigning(true);
@@ -199,10 +199,10 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     // A handler may add or remove components meanwhile, so the notice goes
     // to the list as it was; a short list is copied without allocating.
     const size_t n = FComponents.size();
-    TComponent* few[8];
+    TComponent* few[16];
     std::vector<TComponent*> many;
     TComponent* const* owned = few;
-    if (n <= 8) std::copy(FComponents.begin(), FComponents.end(), few);
+    if (n <= 16) std::copy(FComponents.begin(), FComponents.end(), few);
     else owned = (many = FComponents).data();
     for (size_t i = 0; i < n; ++i)
         if (owned[i] != AComponent) owned[i]->Notification(AComponent, Operation);
