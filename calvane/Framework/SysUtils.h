@@ -62,7 +62,11 @@ void AnsiUpperCaseInPlace(std::string& S);
 size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
 int AnsiCompareText(const std::string& A, const std::string& B);
-bool AnsiSameText(const std::string& A, const std::string& B);
+// Lengths first, then the same bytes (names are mostly written alike); in
+// the header, as most calls compare names of other lengths.
+inline bool AnsiSameText(const std::string& A, const std::string& B) {
+    return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
+}
 
 // Removes leading and trailing bytes 0 to 32 (never part of a UTF-8
 // sequence, so trimming UTF-8 text never splits one).
