@@ -41,9 +41,9 @@ int32_t DefaultDisplayWidth(TFieldType Type, int32_t Size) {
 
 const TClassInfo& TField::StaticClassInfo() {
     using C = TField;
+    static constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
     static const TClassInfo& info = TClassBuilder<C>("TField", &TPersistent::StaticClassInfo())
-                                       .Enum("Alignment", &C::Alignment, &C::SetAlignment,
-                                             {"taLeftJustify", "taRightJustify", "taCenter"})
+                                       .Enum("Alignment", &C::Alignment, &C::SetAlignment, kAlignmentNames)
                                        .String("DisplayLabel", &C::DisplayLabel, &C::SetDisplayLabel)
                                        .String("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat, "")
                                        .Int("DisplayWidth", &C::DisplayWidth, &C::SetDisplayWidth)

@@ -16,7 +16,7 @@ namespace {
 
 // A class registered in code: its description is built on first lookup.
 struct ClassEntry {
-    const char* Name;
+    std::string_view Name;
     TClassInfoGetter Get;
     const TClassInfo* Info;
 };
@@ -26,12 +26,17 @@ std::vector<ClassEntry>& ClassList() {
     return *l;
 }
 
-// Class names compare without letter case, in place: no copies.
-bool SameClassName(const char* A, const char* B, size_t BLength) {
-    for (size_t i = 0; i < BLength; ++i)
-        if (!A[i] || AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
+// Class names compare without letter case, in place: no copies. Most
+// names differ in length, and a form file names a class as it is written,
+// so the length decides most entries and the bytes most of the rest; only
+// a name written in other letter case is compared letter by letter.
+bool SameClassName(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    if (A == B) return true;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
             return false;
-    return A[BLength] == '\0';
+    return true;
 }
 
 // Registering only appends, and a lookup takes the latest registration of
@@ -39,9 +44,9 @@ bool SameClassName(const char* A, const char* B, size_t BLength) {
 // earlier one).
 void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
 
-const TClassTableEntry* FindInTable(const TClassTable& Table, const std::string& Name) {
+const TClassTableEntry* FindInTable(const TClassTable& Table, std::string_view Name) {
     for (const TClassTableEntry* e = Table.Begin; e != Table.End; ++e)
-        if (SameClassName(e->Name, Name.data(), Name.size())) return e;
+        if (SameClassName(e->Name, Name)) return e;
     return nullptr;
 }
 
@@ -52,7 +57,7 @@ std::vector<std::pair<std::string, const TClassInfo*>>& Palette() {
 
 }  // namespace
 
-void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name().c_str(), nullptr, &Class}); }
+void RegisterClass(const TClassInfo& Class) { AddClass({Class.Name(), nullptr, &Class}); }
 
 void RegisterClass(const char* Name, TClassInfoGetter Get) { AddClass({Name, Get, nullptr}); }
 
@@ -66,11 +71,11 @@ const TClassTableEntry kFrameworkClasses[] = {
 const TClassTable kFrameworkTable = {"Forms", std::begin(kFrameworkClasses), std::end(kFrameworkClasses)};
 }  // namespace
 
-const TClassInfo* FindClass(const std::string& Name) {
+const TClassInfo* FindClass(std::string_view Name) {
     std::vector<ClassEntry>& list = ClassList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const ClassEntry& e = *it;
-        if (!SameClassName(e.Name, Name.data(), Name.size())) continue;
+        if (!SameClassName(e.Name, Name)) continue;
         // Not cached: threads of a resident server read forms at once, and
         // the getter's function-local static is cheap to reach again.
         return e.Info ? e.Info : &e.Get();

@@ -32,7 +32,7 @@ TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // Lengths first, then the same bytes; letter case only where both fail.
     for (const TPropInfo* p : FAll)
-        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, std::string(Name)))) return p;
+        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, Name))) return p;
     return nullptr;
 }
 
@@ -47,7 +47,7 @@ std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::str
 // ---- TObject / TPersistent -----------------------------------------------
 
 const TClassInfo& TObject::StaticClassInfo() {
-    static const TClassInfo& info = *new TClassInfo("TObject", nullptr, {}, nullptr);  // kept: see BuildStatic
+    static const TClassInfo& info = TClassBuilder<TObject>("TObject", nullptr).BuildStatic();
     return info;
 }
 

@@ -449,7 +449,7 @@ ordered_json FromValue(const TPropInfo& p, const TPropValue& v, const Place& at)
         case TPropKind::String: return at.ToFileText(std::get<std::string>(v));
         case TPropKind::Enum: {
             const int64_t i = std::get<int64_t>(v);
-            return i >= 0 && i < int64_t(p.EnumNames.size()) ? ordered_json(p.EnumNames[size_t(i)])
+            return i >= 0 && i < int64_t(p.EnumNames.size()) ? ordered_json(std::string(p.EnumNames[size_t(i)]))
                                                               : ordered_json(i);
         }
         case TPropKind::Strings: {
@@ -467,17 +467,18 @@ ordered_json WriteProperties(const TPersistent& Obj, const TComponent& Comp, con
                              const std::string& File) {
     ordered_json props = ordered_json::object();
     for (const TPropInfo* p : Obj.ClassInfo().Props()) {
+        const std::string name(p->Name);
         if (p->Kind == TPropKind::Object) {
             const TPersistent& sub = *p->GetObject(const_cast<TPersistent&>(Obj));
-            ordered_json j = WriteProperties(sub, Comp, Prefix + p->Name + ".", File);
-            if (!j.empty()) props[p->Name] = j;
+            ordered_json j = WriteProperties(sub, Comp, Prefix + name + ".", File);
+            if (!j.empty()) props[name] = j;
         } else if (p->Kind == TPropKind::Component) {
-            if (const TComponent* c = p->GetComponent(Obj)) props[p->Name] = c->Name();
+            if (const TComponent* c = p->GetComponent(Obj)) props[name] = c->Name();
         } else if (p->Kind == TPropKind::Event) {
-            auto it = Comp.EventBindings().find(Prefix + p->Name);
-            if (it != Comp.EventBindings().end() && p->EventAssigned(Obj)) props[p->Name] = it->second;
+            auto it = Comp.EventBindings().find(Prefix + name);
+            if (it != Comp.EventBindings().end() && p->EventAssigned(Obj)) props[name] = it->second;
         } else if (!p->IsDefault(Obj)) {
-            props[p->Name] = FromValue(*p, p->Get(Obj), Place{File, Comp.Name(), Prefix + p->Name});
+            props[name] = FromValue(*p, p->Get(Obj), Place{File, Comp.Name(), Prefix + name});
         }
     }
     return props;

@@ -30,10 +30,11 @@ void FinalizeAtExit() { Application.Finalize(); }
 // ---- TForm / TDataModule ---------------------------------------------------
 
 const TClassInfo& TForm::StaticClassInfo() {
+    static constexpr std::string_view kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaximized"};
     static const TClassInfo& info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
                                        .String("Caption", &TForm::Caption, &TForm::SetCaption, std::string())
-                                       .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState,
-                                             {"wsNormal", "wsMinimized", "wsMaximized"}, int64_t(wsNormal))
+                                       .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState, kWindowStateNames,
+                                             int64_t(wsNormal))
                                        .Bool("Visible", &TForm::Visible, &TForm::SetVisible, false)
                                        .Creatable()
                                        .BuildStatic();

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Component.h"
@@ -205,7 +206,11 @@ extern int ExitCode;
 // one that reads form files links them all.
 using TClassInfoGetter = const TClassInfo& (*)();
 struct TClassTableEntry {
-    const char* Name;
+    // From a literal, so that the table stays constant data made by the
+    // compiler (with its names' lengths), not set up when the program starts.
+    template <size_t N>
+    constexpr TClassTableEntry(const char (&AName)[N], TClassInfoGetter AGet) : Name(AName, N - 1), Get(AGet) {}
+    std::string_view Name;
     TClassInfoGetter Get;  // builds the class's description on first use
 };
 struct TClassTable {
@@ -223,7 +228,7 @@ void RegisterClass(const char* Name, TClassInfoGetter Get);
 // Letter case is ignored. The classes registered in code come first (the
 // latest registration of a name wins), then the units' tables, then the
 // framework's own (TComponent, TForm, TDataModule, TTimer).
-const TClassInfo* FindClass(const std::string& Name);
+const TClassInfo* FindClass(std::string_view Name);
 
 // The component palette: classes registered by page, in registration order
 // (a class registered again on the same page keeps its first place).

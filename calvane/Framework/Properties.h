@@ -5,10 +5,12 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,10 +65,36 @@ private:
 // colours), texts and string lists.
 using TPropValue = std::variant<bool, int64_t, std::string, std::vector<std::string>>;
 
+// An enumeration's value names by ordinal: a view of a static array of
+// names that lives as long as the program, so that describing a class
+// copies and allocates nothing. A braced list of names is refused (it
+// would be gone once the statement ends): name a static array instead,
+//   static constexpr std::string_view kAlignNames[] = {"alNone", "alTop"};
+class TEnumNames {
+public:
+    constexpr TEnumNames() = default;
+    template <size_t N>
+    constexpr TEnumNames(const std::string_view (&Names)[N]) : FNames(Names), FSize(N) {}
+    template <size_t N>
+    TEnumNames(std::string_view (&&Names)[N]) = delete;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    std::string_view operator[](size_t I) const { return FNames[I]; }
+    const std::string_view* begin() const { return FNames; }
+    const std::string_view* end() const { return FNames + FSize; }
+
+private:
+    const std::string_view* FNames = nullptr;
+    size_t FSize = 0;
+};
+
 struct TPropInfo {
-    std::string Name;
+    // The name as the table was written with it: a view of a literal (or
+    // of other text that lives as long as the program).
+    std::string_view Name;
     TPropKind Kind = TPropKind::Int;
-    std::vector<std::string> EnumNames;  // Enum: value names by ordinal
+    TEnumNames EnumNames;  // Enum: value names by ordinal
     // Int: the range of the property's type; the form reader refuses values
     // outside it rather than letting them wrap.
     int64_t MinValue = std::numeric_limits<int64_t>::min();
@@ -129,7 +157,9 @@ private:
 //       .Creatable()
 //       .BuildStatic();
 // Each entry is made in its place in the table, its accessors from plain
-// functions (no allocation, nothing to destroy).
+// functions (no allocation, nothing to destroy). Property names, enumeration
+// names and event type names are kept as views: pass literals (or static
+// arrays), never text that goes away.
 template <class C>
 class TClassBuilder {
     using GetFn = TPropFn<TPropValue(const TPersistent&)>;
@@ -191,10 +221,9 @@ public:
 
     // An enumeration stored by value name; Names lists them by ordinal.
     template <class G, class S>
-    TClassBuilder& Enum(std::string_view Name, G Get, S Set, std::vector<std::string> Names,
-                        std::optional<int64_t> Def = std::nullopt) {
+    TClassBuilder& Enum(std::string_view Name, G Get, S Set, TEnumNames Names, std::optional<int64_t> Def = std::nullopt) {
         TPropInfo& p = Add(Name, TPropKind::Enum);
-        p.EnumNames = std::move(Names);
+        p.EnumNames = Names;
         p.Get = GetFn(
             [](const void* m, const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Of<G>(m))())); },
             Get);
@@ -288,13 +317,21 @@ public:
         return *this;
     }
 
-    TClassInfo Build() { return TClassInfo(FName, FParent, std::move(FProps), FCreate); }
+    TClassInfo Build() { return TClassInfo(std::move(FName), FParent, std::move(FProps), FCreate); }
     // The table for the class's StaticClassInfo: made once and kept for the
     // program's life, never destroyed (component destructors and unit
     // finalization run from an exit handler, after the function-local
     // statics built later are gone, and a process that ends has no use for
     // tearing it down).
-    const TClassInfo& BuildStatic() { return *new TClassInfo(Build()); }
+    // Each class's table lives in storage of its own made with the program,
+    // so that making it allocates only its property lists; a second call
+    // for the same class (the tables make one each) gets one on the heap.
+    const TClassInfo& BuildStatic() {
+        alignas(TClassInfo) static unsigned char storage[sizeof(TClassInfo)];
+        static std::atomic<bool> used{false};
+        if (used.exchange(true, std::memory_order_relaxed)) return *new TClassInfo(Build());
+        return *new (storage) TClassInfo(Build());
+    }
 
 private:
     TPropInfo& Add(std::string_view Name, TPropKind Kind) {
@@ -302,7 +339,7 @@ private:
         // spares the first regrowths (each moves every entry made so far).
         if (FProps.empty()) FProps.reserve(8);
         TPropInfo& p = FProps.emplace_back();
-        p.Name.assign(Name.data(), Name.size());
+        p.Name = Name;
         p.Kind = Kind;
         return p;
     }

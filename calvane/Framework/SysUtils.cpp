@@ -83,11 +83,11 @@ unsigned char Utf8Upper(unsigned char Prev, unsigned char C, unsigned char Next)
     return C;
 }
 
-unsigned char ByteAt(const std::string& S, size_t I) {
+unsigned char ByteAt(std::string_view S, size_t I) {
     return I < S.size() ? static_cast<unsigned char>(S[I]) : 0;
 }
 
-unsigned char Utf8UpperAt(const std::string& S, size_t I) {
+unsigned char Utf8UpperAt(std::string_view S, size_t I) {
     return Utf8Upper(I > 0 ? ByteAt(S, I - 1) : 0, ByteAt(S, I), ByteAt(S, I + 1));
 }
 
@@ -140,7 +140,7 @@ size_t AnsiUpperFind(const std::string& S, const char* Upper) {
     return std::string::npos;
 }
 
-int AnsiCompareText(const std::string& A, const std::string& B) {
+int AnsiCompareText(std::string_view A, std::string_view B) {
     const size_t n = std::min(A.size(), B.size());
     if (Utf8Text()) {
         for (size_t i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace calvane {
 
@@ -61,10 +62,11 @@ void AnsiUpperCaseInPlace(std::string& S);
 // upper-cases to ASCII and an ASCII byte's upper case needs no neighbours.
 size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
-int AnsiCompareText(const std::string& A, const std::string& B);
+// Views, so that names kept as views compare without a copy.
+int AnsiCompareText(std::string_view A, std::string_view B);
 // Lengths first, then the same bytes (names are mostly written alike); in
 // the header, as most calls compare names of other lengths.
-inline bool AnsiSameText(const std::string& A, const std::string& B) {
+inline bool AnsiSameText(std::string_view A, std::string_view B) {
     return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
 }
 

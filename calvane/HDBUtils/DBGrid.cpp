@@ -14,17 +14,10 @@ namespace {
 thread_local int32_t tRowNumber = 0;
 thread_local int32_t tMsie = 0;  // position of "MSIE" in the user agent, from 1
 
-// Built when a grid class is first described, not at every program start.
-const std::vector<std::string>& HAlignNames() {
-    static const std::vector<std::string> names = {"haDefault", "haLeft", "haRight", "haCenter"};
-    return names;
-}
-
-const std::vector<std::string>& FontSizeNames() {
-    static const std::vector<std::string> names = {"fsDefault", "fsSize1", "fsSize2", "fsSize3",
-                                                   "fsSize4",   "fsSize5", "fsSize6", "fsSize7"};
-    return names;
-}
+constexpr std::string_view kHAlignNames[] = {"haDefault", "haLeft", "haRight", "haCenter"};
+constexpr std::string_view kFontSizeNames[] = {"fsDefault", "fsSize1", "fsSize2", "fsSize3",
+                                               "fsSize4",   "fsSize5", "fsSize6", "fsSize7"};
+constexpr std::string_view kVAlignNames[] = {"vaDefault", "vaTop", "vaBottom"};
 
 bool IsSet(TColor C) { return C != clNone; }
 
@@ -79,7 +72,7 @@ const TClassInfo& TGridTitle::StaticClassInfo() {
     using C = TGridTitle;
     static const TClassInfo& info =
         TClassBuilder<C>("TGridTitle", &TPersistent::StaticClassInfo())
-            .Enum("VAlign", &C::VAlign, &C::SetVAlign, {"vaDefault", "vaTop", "vaBottom"})
+            .Enum("VAlign", &C::VAlign, &C::SetVAlign, kVAlignNames)
             .String("Caption", &C::Caption, &C::SetCaption)
             .Bool("Bold", &C::Bold, &C::SetBold)
             .Bool("Italic", &C::Italic, &C::SetItalic)
@@ -91,10 +84,10 @@ const TClassInfo& TGridTitle::StaticClassInfo() {
 const TClassInfo& TGridHeader::StaticClassInfo() {
     using C = TGridHeader;
     static const TClassInfo& info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo())
-                                       .Enum("Align", &C::Align, &C::SetAlign, HAlignNames())
+                                       .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames)
                                        .Int("TextColor", &C::TextColor, &C::SetTextColor)
                                        .Int("BGColor", &C::BGColor, &C::SetBGColor)
-                                       .Enum("Size", &C::Size, &C::SetSize, FontSizeNames(), fsDefault)
+                                       .Enum("Size", &C::Size, &C::SetSize, kFontSizeNames, fsDefault)
                                        .Bool("Bold", &C::Bold, &C::SetBold)
                                        .Bool("Italic", &C::Italic, &C::SetItalic)
                                        .Bool("Underline", &C::Underline, &C::SetUnderline)
@@ -109,7 +102,7 @@ const TClassInfo& THttpDBGrid::StaticClassInfo() {
     using C = THttpDBGrid;
     static const TClassInfo& info =
         TClassBuilder<C>("THttpDBGrid", &TComponent::StaticClassInfo())
-            .Enum("Align", &C::Align, &C::SetAlign, HAlignNames(), haDefault)
+            .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames, haDefault)
             .String("BackGround", &C::BackGround, &C::SetBackGround)
             .Int("BGColor", &C::BGColor, &C::SetBGColor, clNone)
             .Int("TextColor", &C::TextColor, &C::SetTextColor, clNone)

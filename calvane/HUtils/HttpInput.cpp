@@ -12,11 +12,12 @@ namespace calvane {
 const TClassInfo& THttpInput::StaticClassInfo() {
     using C = THttpInput;
     using AreaGetter = const TStringList& (C::*)() const;
+    static constexpr std::string_view kInputTypeNames[] = {"iHidden", "iPassword", "iText"};
     static const TClassInfo& info =
         TClassBuilder<C>("THttpInput", &TComponent::StaticClassInfo())
             .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
             .String("VariableName", &C::VariableName, &C::SetVariableName)
-            .Enum("InputType", &C::InputType, &C::SetInputType, {"iHidden", "iPassword", "iText"})
+            .Enum("InputType", &C::InputType, &C::SetInputType, kInputTypeNames)
             .Int("Rows", &C::Rows, &C::SetRows)
             .Int("Cols", &C::Cols, &C::SetCols)
             .Int("MaxLength", &C::MaxLength, &C::SetMaxLength)

@@ -12,6 +12,7 @@ namespace calvane {
 const TClassInfo& THttpSelect::StaticClassInfo() {
     using C = THttpSelect;
     using ItemsGetter = const TStringList& (C::*)() const;
+    static constexpr std::string_view kUnitsNames[] = {"uPixel", "uChar"};
     static const TClassInfo& info =
         TClassBuilder<C>("THttpSelect", &TComponent::StaticClassInfo())
             .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
@@ -22,7 +23,7 @@ const TClassInfo& THttpSelect::StaticClassInfo() {
             .Int("NumberShown", &C::NumberShown, &C::SetNumberShown)
             .Int("Width", &C::Width, &C::SetWidth)
             .Int("Height", &C::Height, &C::SetHeight)
-            .Enum("Units", &C::Units, &C::SetUnits, {"uPixel", "uChar"})
+            .Enum("Units", &C::Units, &C::SetUnits, kUnitsNames)
             .Event<TCustomiseOptionEvent>("OnCustomiseOption", &C::OnCustomiseOption, &C::SetOnCustomiseOption,
                                           "TCustomiseOptionEvent")
             .Creatable()

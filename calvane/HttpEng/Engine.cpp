@@ -94,9 +94,9 @@ const TClassInfo& THttpEngine::StaticClassInfo() {
     return info;
 }
 
-const std::vector<std::string>& CGIModeNames() {
-    static const std::vector<std::string> names = {"NormalMode", "ServerMode", "ServerThreadMode"};
-    return names;
+TEnumNames CGIModeNames() {
+    static constexpr std::string_view kNames[] = {"NormalMode", "ServerMode", "ServerThreadMode"};
+    return kNames;
 }
 
 void THttpEngine::TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,

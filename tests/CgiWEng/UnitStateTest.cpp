@@ -53,13 +53,14 @@ TEST(CgiWEngStartUp, DecidesTheProcessRole) {
 
 TEST(CgiWEngEngine, PropertyTableExtendsTheEngineBase) {
     std::vector<std::string> names;
-    for (const TPropInfo* p : TCGIWinEngine::StaticClassInfo().Props()) names.push_back(p->Name);
+    for (const TPropInfo* p : TCGIWinEngine::StaticClassInfo().Props()) names.emplace_back(p->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"AutoContentType", "AutoReadInput", "AutoReadLimit",
                                                "AutoHttpHeader", "TempDir", "OnExecRequest", "OnFirstExecRequest",
                                                "OnRequestError", "OnLastExecRequest", "AutoTerminate", "CGIMode"}));
     const TPropInfo* mode = TCGIWinEngine::StaticClassInfo().FindProp("CGIMode");
     ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->EnumNames, (std::vector<std::string>{"NormalMode", "ServerMode", "ServerThreadMode"}));
+    EXPECT_EQ(std::vector<std::string>(mode->EnumNames.begin(), mode->EnumNames.end()),
+              (std::vector<std::string>{"NormalMode", "ServerMode", "ServerThreadMode"}));
     // Declared without a default: a form file always stores them.
     for (const char* added : {"AutoTerminate", "CGIMode"})
         EXPECT_FALSE(TCGIWinEngine::StaticClassInfo().FindProp(added)->Default.has_value()) << added;

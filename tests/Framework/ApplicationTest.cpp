@@ -123,6 +123,21 @@ TEST(ApplicationTest, ClassRegistryAndPaletteByPage) {
     EXPECT_EQ(c->Owner(), &form);
 }
 
+TEST(ApplicationTest, ClassNamesMatchWholeInAnyLetterCase) {
+    const TClassInfo* timer = &TTimer::StaticClassInfo();
+    const TClassInfo* module = &TDataModule::StaticClassInfo();
+    const struct {
+        std::string Name;
+        const TClassInfo* Found;
+    } cases[] = {
+        {"TTimer", timer},       {"ttimer", timer},      {"TTIMER", timer},  {"tTiMeR", timer},
+        {"TTimes", nullptr},     {"UTimer", nullptr},    {"TTime", nullptr}, {"TTimerX", nullptr},
+        {"TTimer ", nullptr},    {" TTimer", nullptr},   {"", nullptr},      {std::string("TTimer\0", 7), nullptr},
+        {"TDataModule", module}, {"TDATAMODULE", module}, {"TDataModulf", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindClass(c.Name), c.Found) << '"' << c.Name << '"';
+}
+
 TEST(ApplicationTest, ClassesRegisteredInCodeComeBeforeTheLibrarysTables) {
     // Whole names only, in any letter case, from the tables without start-up.
     EXPECT_EQ(FindClass("tform"), &TForm::StaticClassInfo());

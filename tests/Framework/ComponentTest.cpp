@@ -24,7 +24,7 @@ protected:
 
 std::vector<std::string> PropNames(const TClassInfo& Info) {
     std::vector<std::string> r;
-    for (const TPropInfo* p : Info.Props()) r.push_back(p->Name);
+    for (const TPropInfo* p : Info.Props()) r.emplace_back(p->Name);
     return r;
 }
 

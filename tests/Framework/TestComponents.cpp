@@ -19,14 +19,14 @@ const TClassInfo& TTestFont::StaticClassInfo() {
 }
 
 const TClassInfo& TTestWidget::StaticClassInfo() {
+    static constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alClient"};
     static const TClassInfo& info =
         TClassBuilder<TTestWidget>("TTestWidget", &TComponent::StaticClassInfo())
             .Bool("Active", &TTestWidget::Active, &TTestWidget::SetActive, false)
             .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
             .Int("Limit", &TTestWidget::Limit, &TTestWidget::SetLimit)
             .String("Caption", &TTestWidget::Caption, &TTestWidget::SetCaption, std::string())
-            .Enum("Align", &TTestWidget::Align, &TTestWidget::SetAlign, {"alNone", "alTop", "alClient"},
-                  int64_t(alNone))
+            .Enum("Align", &TTestWidget::Align, &TTestWidget::SetAlign, kAlignNames, int64_t(alNone))
             .Strings("Lines", &TTestWidget::Lines, &TTestWidget::SetLines)
             .Object("Font", &TTestWidget::Font)
             .Event<TNotifyEvent>("OnClick", &TTestWidget::OnClick, &TTestWidget::SetOnClick, "TNotifyEvent")

@@ -326,13 +326,13 @@ TEST(GridDataSet, ForgetsADataSetOwnedElsewhereWhenItIsFreed) {
 TEST(GridProperties, PublishedInOrderWithDefaults) {
     THttpDBGrid grid(nullptr);
     std::vector<std::string> names;
-    for (const TPropInfo* p : THttpDBGrid::StaticClassInfo().Props()) names.push_back(p->Name);
+    for (const TPropInfo* p : THttpDBGrid::StaticClassInfo().Props()) names.emplace_back(p->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"Align", "BackGround", "BGColor", "TextColor", "Title", "Header",
                                                "Style", "Content", "DataSet", "OnCustomiseRow",
                                                "OnCustomiseField"}));
     auto propsOf = [](const TClassInfo& c) {
         std::vector<std::string> out;
-        for (const TPropInfo* p : c.Props()) out.push_back(p->Name + (p->Default ? "=" : ""));
+        for (const TPropInfo* p : c.Props()) out.push_back(std::string(p->Name) + (p->Default ? "=" : ""));
         return out;
     };
     EXPECT_EQ(propsOf(TGridStyle::StaticClassInfo()),

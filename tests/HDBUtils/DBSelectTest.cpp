@@ -157,7 +157,7 @@ TEST(DBSelect, ForgetsSourcesAndDataSetsOwnedElsewhere) {
 
 TEST(DBSelect, PublishedPropertiesFollowTheSelectionLists) {
     std::vector<std::string> names;
-    for (const TPropInfo* p : THttpDBSelect::StaticClassInfo().Props()) names.push_back(p->Name);
+    for (const TPropInfo* p : THttpDBSelect::StaticClassInfo().Props()) names.emplace_back(p->Name);
     EXPECT_EQ(names, (std::vector<std::string>{"AutoRemember", "Items", "MultipleChoice", "VariableName", "Selection",
                                                "NumberShown", "Width", "Height", "Units", "OnCustomiseOption",
                                                "DataField", "DataSource"}));

@@ -45,10 +45,11 @@ TYPED_TEST(VariableNameFollowing, EmptyNameFollowsOnlyInTheDesigner) {
 // A published property as the form file sees it: its name, and its declared
 // default after "=" when it has one (a property without one is always stored).
 std::string Published(const TPropInfo& p) {
-    if (!p.Default) return p.Name;
-    if (const auto* i = std::get_if<int64_t>(&*p.Default)) return p.Name + "=" + std::to_string(*i);
-    if (std::holds_alternative<std::vector<std::string>>(*p.Default)) return p.Name + "=[]";
-    return p.Name + "=?";
+    const std::string name(p.Name);
+    if (!p.Default) return name;
+    if (const auto* i = std::get_if<int64_t>(&*p.Default)) return name + "=" + std::to_string(*i);
+    if (std::holds_alternative<std::vector<std::string>>(*p.Default)) return name + "=[]";
+    return name + "=?";
 }
 
 TEST(PropertyTables, PublishedOrderAndDefaults) {

@@ -230,7 +230,7 @@ TEST(Construction, PublishedPropertiesInOrderWithTheirDefaults) {
     EXPECT_EQ(engine.TempDir(), "");
     std::vector<std::string> names;
     for (const TPropInfo* p : THttpEngine::StaticClassInfo().Props()) {
-        names.push_back(p->Name);
+        names.emplace_back(p->Name);
         // Stored only when changed: every default matches the initial value,
         // and the two texts have no default (they are always stored).
         if (p->Kind != TPropKind::Event) {

@@ -43,7 +43,7 @@ TEST(Package, EveryUnitTableNamesItsClassesAsTheyNameThemselves) {
             const TClassInfo& info = e->Get();
             EXPECT_EQ(info.Name(), e->Name) << (*t)->Unit;
             EXPECT_EQ(FindClass(e->Name), &info) << e->Name;
-            EXPECT_EQ(FindClass(AnsiUpperCase(e->Name)), &info) << e->Name;
+            EXPECT_EQ(FindClass(AnsiUpperCase(std::string(e->Name))), &info) << e->Name;
         }
     }
     EXPECT_EQ(units, (std::vector<std::string>{"HUtils", "HDBUtils", "CgiWEng", "CgiSEng", "GenEng"}));

@@ -70,7 +70,7 @@ Descriptions ReadDescriptions(const std::string& File) {
 
 // The topmost class in Info's chain that has the property: the one that
 // declares it, whose description it shares with every descendant.
-const TClassInfo& DeclaringClass(const TClassInfo& Info, const std::string& Prop) {
+const TClassInfo& DeclaringClass(const TClassInfo& Info, std::string_view Prop) {
     const TClassInfo* declaring = &Info;
     for (const TClassInfo* c = Info.Parent(); c; c = c->Parent())
         if (c->FindProp(Prop)) declaring = c;
@@ -84,7 +84,7 @@ std::string TypeText(const TPropInfo& p) {
         case TPropKind::String: return "text";
         case TPropKind::Enum: {
             std::string names;
-            for (const std::string& n : p.EnumNames) names += (names.empty() ? "`" : ", `") + n + "`";
+            for (std::string_view n : p.EnumNames) names += (names.empty() ? "`" : ", `") + std::string(n) + "`";
             return "one of " + names;
         }
         case TPropKind::Strings: return "list of texts";
@@ -110,7 +110,7 @@ std::string ValueText(const TPropInfo& p, const TPropValue& v) {
     if (const bool* b = std::get_if<bool>(&v)) return *b ? "`true`" : "`false`";
     if (const int64_t* i = std::get_if<int64_t>(&v)) {
         if (p.Kind == TPropKind::Enum && *i >= 0 && size_t(*i) < p.EnumNames.size())
-            return "`" + p.EnumNames[size_t(*i)] + "`";
+            return "`" + std::string(p.EnumNames[size_t(*i)]) + "`";
         return "`" + std::to_string(*i) + "`";
     }
     if (const std::string* s = std::get_if<std::string>(&v)) return s->empty() ? "empty" : "`\"" + *s + "\"`";
@@ -126,10 +126,11 @@ public:
     void Rows(TPersistent& Obj, const std::string& Prefix) {
         const TClassInfo& info = Obj.ClassInfo();
         for (const TPropInfo* p : info.Props()) {
-            const std::string key = DeclaringClass(info, p->Name).Name() + "." + p->Name;
-            FOut << "| `" << Prefix << p->Name << "` | " << TypeText(*p) << " | " << DefaultText(*p, Obj) << " | "
+            const std::string name(p->Name);
+            const std::string key = DeclaringClass(info, name).Name() + "." + name;
+            FOut << "| `" << Prefix << name << "` | " << TypeText(*p) << " | " << DefaultText(*p, Obj) << " | "
                  << Describe(key) << " |\n";
-            if (p->Kind == TPropKind::Object) Rows(*p->GetObject(Obj), Prefix + p->Name + ".");
+            if (p->Kind == TPropKind::Object) Rows(*p->GetObject(Obj), Prefix + name + ".");
         }
     }
 
