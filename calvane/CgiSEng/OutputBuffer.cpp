@@ -20,33 +20,32 @@ void TOutputBuffer::End() {
 void TOutputBuffer::Write(const void* Buffer, int32_t Count) {
     if (Count <= 0 || !FOut) return;
     const auto count = static_cast<size_t>(Count);
-    if (FGathering && FBytes.size() + count <= kCapacity) {
-        if (FBytes.capacity() < kCapacity) FBytes.reserve(kCapacity);
-        FBytes.append(static_cast<const char*>(Buffer), count);
+    if (FGathering) {
+        if (FSize + count > kCapacity) {
+            // Full: what is gathered goes first, keeping the order; a piece
+            // as large as the buffer goes straight after it.
+            Flush();
+            if (count >= kCapacity) {
+                FOut->WriteBuffer(Buffer, Count);
+                return;
+            }
+        }
+        if (!FBytes) FBytes.reset(new char[kCapacity]);
+        std::memcpy(FBytes.get() + FSize, Buffer, count);
+        FSize += count;
         return;
     }
-    // Full, or not gathering: what is gathered goes first, keeping the order.
     Flush();
-    if (FGathering && count < kCapacity) {
-        FBytes.append(static_cast<const char*>(Buffer), count);
-        return;
-    }
     FOut->WriteBuffer(Buffer, Count);
 }
 
 void TOutputBuffer::Flush() {
-    if (FBytes.empty()) return;
-    if (!FOut) {
-        FBytes.clear();
-        return;
-    }
+    if (FSize == 0) return;
     // Emptied first: a failing write must not send the same bytes twice.
-    std::string bytes;
-    bytes.swap(FBytes);
-    FOut->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-    // Keep the allocation for the next request of this thread.
-    bytes.clear();
-    if (FBytes.capacity() < bytes.capacity()) FBytes.swap(bytes);
+    // The bytes stay in place until the stream has taken them.
+    const size_t size = FSize;
+    FSize = 0;
+    if (FOut) FOut->WriteBuffer(FBytes.get(), static_cast<int32_t>(size));
 }
 
 }  // namespace calvane

@@ -37,14 +37,17 @@ public:
     void Write(const void* Buffer, int32_t Count);
     void Flush();
     // The bytes gathered and not yet written.
-    size_t Pending() const { return FBytes.size(); }
+    size_t Pending() const { return FSize; }
 
     // A page up to this size goes out in one write.
     static constexpr size_t kCapacity = 16384;
 
 private:
     std::unique_ptr<TStream>& FOut;
-    std::string FBytes;
+    // kCapacity bytes once anything was gathered, kept for the thread's
+    // next request; the first FSize of them are gathered.
+    std::unique_ptr<char[]> FBytes;
+    size_t FSize = 0;
     bool FGathering = false;
 };
 

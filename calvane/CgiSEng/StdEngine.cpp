@@ -24,7 +24,8 @@ namespace {
 
 // The byte of a variable key for an ASCII byte of a generic name.
 char KeyChar(unsigned char C) {
-    return C == ' ' ? '_' : C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : static_cast<char>(C);
+    if (C == ' ') return '_';
+    return static_cast<char>(C - (static_cast<unsigned>(C - 'a') < 26u ? 'a' - 'A' : 0));
 }
 
 // The process environment's value for Name, as
@@ -33,14 +34,18 @@ char KeyChar(unsigned char C) {
 std::string EnvironmentValue(const std::string& Name) {
     char key[64];
     if (Name.size() >= sizeof key) return GetEnvVar(CgiVariableKey(Name));
-    for (size_t i = 0; i < Name.size(); ++i) {
+    const size_t n = Name.size();
+    for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(Name[i]);
-        // A NUL names no variable; GetEnvVar of the string says so.
-        if (c >= 0x80 || c == 0) return GetEnvVar(CgiVariableKey(Name));
+        // A NUL names no variable (GetEnvVar of the string says so); beyond
+        // ASCII the key is CgiVariableKey's.
+        if (c - 1u >= 0x7fu) return GetEnvVar(CgiVariableKey(Name));
         key[i] = KeyChar(c);
     }
-    key[Name.size()] = '\0';
-    return GetEnvVar(std::strcmp(key, "EXECUTABLE_PATH") == 0 ? "SCRIPT_NAME" : key);
+    key[n] = '\0';
+    static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
+    if (n == sizeof kExecutablePath - 1 && std::memcmp(key, kExecutablePath, n) == 0) return GetEnvVar("SCRIPT_NAME");
+    return GetEnvVar(key);
 }
 
 }  // namespace
@@ -290,8 +295,13 @@ void TCGIStdEngine::StartHttpHeader() {
 }
 
 void TCGIStdEngine::Put(const std::string& Text) {
-    THttpEngine::Put(Text);
+    NoteText(Text.data(), Text.size());
     WriteOut(Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+void TCGIStdEngine::PutGathered(const char* Text, size_t Size) {
+    NoteText(Text, Size);
+    WriteOut(Text, static_cast<int32_t>(Size));
 }
 
 void TCGIStdEngine::PutBinary(const void* Buffer, int32_t Count) {
@@ -332,7 +342,7 @@ void TCGIStdEngine::DiscardUnreadBody() {
 
 void TCGIStdEngine::TerminateHttpHeader() {
     // The base's bookkeeping only: this engine's Put would write the bytes twice.
-    THttpEngine::Put("\r\n");
+    NoteText("\r\n", 2);
     WriteOut("\r\n", 2);
 }
 

@@ -57,6 +57,10 @@ public:
     // gathered and written in one piece when the request ends (or when it
     // outgrows the buffer, or at FlushOutput).
     void Put(const std::string& Text) override;
+    // Put's bookkeeping and bytes, without a string. A descendant that
+    // overrides Put overrides this too: the page writers and the header
+    // lines come here.
+    void PutGathered(const char* Text, size_t Size) override;
     void PutBinary(const void* Buffer, int32_t Count) override;
     // Reads until Count bytes arrived or the input ends; 0 without a stream.
     int32_t ReadBinary(void* Buffer, int32_t Count) override;

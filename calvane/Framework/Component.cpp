@@ -1,6 +1,7 @@
 #include "Component.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "SysUtils.h"
 
@@ -167,16 +168,23 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     // An owner rarely keeps a single component: room for a few at once
     // saves the regrowth of every form that a program builds at start-up.
-    if (FComponents.capacity() == 0) FComponents.reserve(4);
+    if (FComponents.capacity() == 0) FComponents.reserve(8);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (Designing()) AComponent->SetDesigning(true);
     Notification(AComponent, TOperation::opInsert);
 }
 
+namespace {
+std::atomic<uint64_t> gComponentRemovals{0};
+}  // namespace
+
+uint64_t detail::ComponentRemovals() { return gComponentRemovals.load(std::memory_order_relaxed); }
+
 void TComponent::RemoveComponent(TComponent* AComponent) {
     auto it = std::find(FComponents.begin(), FComponents.end(), AComponent);
     if (it == FComponents.end()) return;
+    gComponentRemovals.fetch_add(1, std::memory_order_relaxed);
     Notification(AComponent, TOperation::opRemove);
     FComponents.erase(std::find(FComponents.begin(), FComponents.end(), AComponent));
     AComponent->FOwner = nullptr;
@@ -225,10 +233,10 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     // A handler may add or remove components meanwhile, so the notice goes
     // to the list as it was; a short list is copied without allocating.
     const size_t n = FComponents.size();
-    TComponent* few[8];
+    TComponent* few[16];
     std::vector<TComponent*> many;
     TComponent* const* owned = few;
-    if (n <= 8) std::copy(FComponents.begin(), FComponents.end(), few);
+    if (n <= 16) std::copy(FComponents.begin(), FComponents.end(), few);
     else owned = (many = FComponents).data();
     for (size_t i = 0; i < n; ++i)
         if (owned[i] != AComponent) owned[i]->Notification(AComponent, Operation);

@@ -125,6 +125,13 @@ bool OnlyItsOwnClass(const C& Self) {
     return typeid(Self) == typeid(C);
 }
 
+namespace detail {
+// Counts the components taken out of an owner's list (freed or moved to
+// another owner), on every thread. While it stands still, a list of
+// components gathered from an owner is still owned as it was.
+uint64_t ComponentRemovals();
+}  // namespace detail
+
 // Every owned component, then the components of each in turn (depth first).
 template <class F>
 void ForEachComponent(TComponent& Root, F&& Visit) {

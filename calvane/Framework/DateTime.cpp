@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <sys/time.h>
@@ -82,6 +84,28 @@ tm ToTm(TDateTime D) {
     t.tm_sec = s;
     t.tm_wday = DayOfWeek(D) - 1;
     return t;
+}
+
+// Whether the environment gives LC_TIME the C locale, as newlocale resolves
+// "": the first of LC_ALL, LC_TIME and LANG that is set and not empty names
+// it, and none names C. A page that shows the date then needs no locale.
+bool EnvTimeLocaleIsC() {
+    static const bool isC = [] {
+        for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+            const char* name = std::getenv(variable);
+            if (name && *name) return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+        }
+        return true;
+    }();
+    return isC;
+}
+
+// Writes A, Separator, B, Separator, C as two digits each (all within
+// 0..99): the C locale's "%m/%d/%y" and "%H:%M:%S".
+std::string TwoDigitTriple(int A, int B, int C, char Separator) {
+    const char text[8] = {char('0' + A / 10), char('0' + A % 10), Separator, char('0' + B / 10),
+                          char('0' + B % 10), Separator,          char('0' + C / 10), char('0' + C % 10)};
+    return std::string(text, sizeof text);
 }
 
 std::string StrFTime(const char* Format, TDateTime D) {
@@ -207,8 +231,24 @@ std::string FormatDateTime(const std::string& Pattern, TDateTime D) {
     return out;
 }
 
-std::string DateToStr(TDateTime D) { return StrFTime("%x", D); }
-std::string TimeToStr(TDateTime D) { return StrFTime("%X", D); }
+std::string DateToStr(TDateTime D) {
+    if (EnvTimeLocaleIsC()) {
+        int y, m, d;
+        DecodeDate(D, y, m, d);
+        // Outside these years strftime's own rules for %y apply.
+        if (y >= 1 && y <= 9999) return TwoDigitTriple(m, d, y % 100, '/');
+    }
+    return StrFTime("%x", D);
+}
+
+std::string TimeToStr(TDateTime D) {
+    if (EnvTimeLocaleIsC()) {
+        int h, m, s, ms;
+        DecodeTime(D, h, m, s, ms);
+        return TwoDigitTriple(h, m, s, ':');
+    }
+    return StrFTime("%X", D);
+}
 std::string DateTimeToStr(TDateTime D) { return DateToStr(D) + " " + TimeToStr(D); }
 
 TDateTime UnixToDateTime(time_t T) {

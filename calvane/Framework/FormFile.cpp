@@ -1,11 +1,11 @@
 #include "FormFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "FormImage.h"
@@ -40,6 +40,7 @@ public:
     bool IsArray() const { return FJ->is_array(); }
     bool IsObject() const { return FJ->is_object(); }
     bool Bool() const { return FJ->get<bool>(); }
+    size_t Count() const { return FJ->size(); }
     int64_t Int() const { return FJ->get<int64_t>(); }
     uint64_t UInt() const { return FJ->get<uint64_t>(); }
     std::string_view Text() const { return FJ->get_ref<const std::string&>(); }
@@ -147,8 +148,10 @@ struct Place {
 };
 
 // The components read from one file, so that a name used twice in it is an
-// error even though names of components built in code are reused.
-using ReadSet = std::set<const TComponent*>;
+// error even though names of components built in code are reused. It is
+// searched only when an entry names a component that exists already, which
+// is rare, so a list in reading order does.
+using ReadSet = std::vector<const TComponent*>;
 
 // A component reference read from the file; resolved once every component
 // of the file exists, since it may name one that comes later.
@@ -208,6 +211,7 @@ TPropValue ToValue(const TPropInfo& p, const Node& v, const Place& at) {
         case TPropKind::Strings: {
             if (!v.IsArray()) wrong();
             std::vector<std::string> lines;
+            lines.reserve(v.Count());
             v.ForEachElement([&](const Node& e) {
                 if (!e.IsString()) wrong();
                 lines.push_back(at.FromFileText(e.Text()));
@@ -333,7 +337,8 @@ TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::str
     const TClassInfo* info = FindClass(std::string(cls));
     if (!info || !info->Creatable()) at.Fail("unknown class " + std::string(cls));
     if (TComponent* existing = Owner.FindComponent(name)) {
-        if (done.count(existing)) at.Fail("a component named " + existing->Name() + " is already in the file");
+        if (std::find(done.begin(), done.end(), existing) != done.end())
+            at.Fail("a component named " + existing->Name() + " is already in the file");
         if (!existing->InheritsFrom(*info))
             at.Fail("the component built in code is a " + existing->ClassName() + ", not a " + std::string(cls));
         return *existing;
@@ -350,7 +355,7 @@ void ReadComponent(TComponent& Owner, const Node& j, const Place& outer, ReadSet
     CheckKeys(parts.UnknownKey, at);
     if (!parts.Class || !parts.Class->IsString()) at.Fail("no class given");
     TComponent& c = ComponentFor(Owner, parts.Class->Text(), name, at, done);
-    done.insert(&c);
+    done.push_back(&c);
     c.SetLoading(true);
     // The name goes first: renaming may set properties (a field's variable
     // name follows its component's name) that stored values then override.
@@ -401,23 +406,32 @@ const TClassInfo* RootClass(const Node& j, const Place& at) {
     return info;
 }
 
+// Reads the form into Root, which is of the class the file names (or of a
+// descendant).
 template <class Node>
-void ReadRoot(TComponent& Root, const Node& j, const Place& file) {
-    if (const TClassInfo* info = RootClass(j, file))
-        if (!Root.InheritsFrom(*info))
-            file.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
+void ReadRootOfItsClass(TComponent& Root, const Node& j, const Place& file) {
     Root.SetLoading(true);
     const EntryParts<Node> parts = PartsOf(j);
     const std::string component(parts.Name ? NameOf(parts, file) : std::string_view(Root.Name()));
     const Place at{file.File, component};
     CheckKeys(parts.UnknownKey, at);
     if (parts.Name) at.Guard([&] { Root.SetName(std::string(parts.Name->Text())); });
-    ReadSet done{&Root};
+    ReadSet done;
+    done.reserve(16);
+    done.push_back(&Root);
     Fixups fix;
     if (parts.Properties) ReadProperties(Root, Root, *parts.Properties, at, fix);
     if (parts.Components) ReadComponents(Root, *parts.Components, at, done, fix);
     ResolveFixups(Root, fix, at.File);
     LoadedAll(Root);
+}
+
+template <class Node>
+void ReadRoot(TComponent& Root, const Node& j, const Place& file) {
+    if (const TClassInfo* info = RootClass(j, file))
+        if (!Root.InheritsFrom(*info))
+            file.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
+    ReadRootOfItsClass(Root, j, file);
 }
 
 std::string ReadFileText(const std::string& FileName) {
@@ -510,7 +524,7 @@ TComponent* CreateFromTree(const Node& j, const Place& at, TComponent* Owner, co
         at.Fail("the class " + info->Name() + " is not a creatable " + Base.Name());
     std::unique_ptr<TComponent> c(info->Create(Owner));
     if (Created) Created(*c);
-    ReadRoot(*c, j, at);
+    ReadRootOfItsClass(*c, j, at);
     return c.release();
 }
 

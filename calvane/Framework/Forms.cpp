@@ -63,12 +63,16 @@ void LoadedAll(TComponent& Root) {
     ForEachComponent(Root, [&](TComponent& c) { all.push_back(&c); });
     Root.SetLoading(true);
     for (TComponent* c : all) c->SetLoading(true);
+    const uint64_t removals = detail::ComponentRemovals();
     // The root first, then its components in the order they were created, so
     // that a component's Loaded finds its form already loaded. A Loaded may
     // free other components: those are passed over.
     Root.Loaded();
-    for (TComponent* c : all)
-        if (StillOwnedBy(Root, c)) c->Loaded();
+    for (TComponent* c : all) {
+        // Nothing taken out of any owner since the list was made: c is
+        // still where it was, and the walk is spared.
+        if (detail::ComponentRemovals() == removals || StillOwnedBy(Root, c)) c->Loaded();
+    }
 }
 
 // ---- TApplication ----------------------------------------------------------

@@ -285,8 +285,10 @@ public:
             Get);
         p.Set = SetFn(
             [](const void* m, TPersistent& o, const TPropValue& v) {
+                const auto& lines = std::get<std::vector<std::string>>(v);
                 TStringList l;
-                for (const std::string& s : std::get<std::vector<std::string>>(v)) l.Add(s);
+                l.SetCapacity(static_cast<int>(lines.size()));
+                for (const std::string& s : lines) l.Add(s);
                 (static_cast<C&>(o).*Of<S>(m))(l);
             },
             Set);

@@ -158,11 +158,6 @@ int AnsiCompareText(std::string_view A, std::string_view B) {
     return A.size() < B.size() ? -1 : 1;
 }
 
-bool AnsiSameText(std::string_view A, std::string_view B) {
-    // Lengths first, then the same bytes (names are mostly written alike).
-    return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
-}
-
 std::string TrimLeft(const std::string& S) {
     size_t b = 0;
     while (b < S.size() && IsTrimmed(S[b])) ++b;

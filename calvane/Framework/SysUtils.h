@@ -64,7 +64,11 @@ size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
 // Views, so that names kept as views compare without a copy.
 int AnsiCompareText(std::string_view A, std::string_view B);
-bool AnsiSameText(std::string_view A, std::string_view B);
+// Lengths first, then the same bytes (names are mostly written alike); in
+// the header, as most calls compare names of other lengths.
+inline bool AnsiSameText(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
+}
 
 // Removes leading and trailing bytes 0 to 32 (never part of a UTF-8
 // sequence, so trimming UTF-8 text never splits one).

@@ -46,17 +46,18 @@ bool IsBlank(std::string_view Line) {
 
 // The lines of a form value as FormMultiLineVariable gives them: split at
 // CR, CR LF, and trailing blank lines dropped while more than one is left.
-void SplitFormLines(std::string_view Value, std::vector<std::string_view>& Lines) {
+template <class TLines>
+void SplitFormLines(std::string_view Value, TLines& Lines) {
     size_t cursor = 0;
     for (;;) {
         const size_t cr = Value.find('\r', cursor);
         if (cr == std::string_view::npos) break;
-        Lines.push_back(Value.substr(cursor, cr - cursor));
+        Lines.Add(Value.substr(cursor, cr - cursor));
         cursor = cr + 1;
         if (cursor < Value.size() && Value[cursor] == '\n') ++cursor;
     }
-    if (cursor < Value.size()) Lines.push_back(Value.substr(cursor));
-    while (Lines.size() > 1 && IsBlank(Lines.back())) Lines.pop_back();
+    if (cursor < Value.size()) Lines.Add(Value.substr(cursor));
+    while (Lines.Count() > 1 && IsBlank(Lines.Last())) Lines.RemoveLast();
 }
 
 }  // namespace
@@ -65,22 +66,33 @@ void SplitFormLines(std::string_view Value, std::vector<std::string_view>& Lines
 // variable that was not submitted gives none. Submitted lines are views
 // into Submitted, escaped when written (the sentinel holds none of the
 // escaped characters, so it is recognised before escaping as after).
-void THttpInput::Values(std::string& Submitted, std::vector<std::string_view>& Lines) const {
+void THttpInput::TLines::Add(std::string_view Line) {
+    if (FCount < kInline) FInline[FCount] = Line;
+    else FMore.push_back(Line);
+    ++FCount;
+}
+
+void THttpInput::TLines::RemoveLast() {
+    if (FCount > kInline) FMore.pop_back();
+    --FCount;
+}
+
+void THttpInput::Values(std::string& Submitted, TLines& Lines) const {
     if (FAutoRemember) {
-        static const std::string notAvailable = NotAvailable;
-        Submitted = FormVar(FVariableName, notAvailable);
+        // Absent and empty show the same: no line.
+        Submitted = FormVar(FVariableName, std::string());
         SplitFormLines(Submitted, Lines);
     } else if (FDefaultTextArea.Count() > 0) {
-        for (int i = 0; i < FDefaultTextArea.Count(); ++i) Lines.push_back(FDefaultTextArea[i]);
+        for (int i = 0; i < FDefaultTextArea.Count(); ++i) Lines.Add(FDefaultTextArea[i]);
     } else if (!FDefaultText.empty()) {
-        Lines.push_back(FDefaultText);
+        Lines.Add(FDefaultText);
     }
-    while (!Lines.empty() && (Lines.back().empty() || Lines.back() == NotAvailable)) Lines.pop_back();
+    while (Lines.Count() > 0 && (Lines.Last().empty() || Lines.Last() == NotAvailable)) Lines.RemoveLast();
 }
 
 // A line as the field shows it: a submitted one escaped.
 std::string_view THttpInput::Shown(std::string_view Line, std::string& Escaped) const {
-    if (!FAutoRemember) return Line;
+    if (!FAutoRemember || EncodeSpecCharKeeps(Line)) return Line;
     Escaped = EncodeSpecChar(std::string(Line));
     return Escaped;
 }
@@ -90,18 +102,18 @@ void THttpInput::PutTextAreaTag(TPageText& Page) const {
     if (FCols > 0) Page.Append({" COLS=", TDecimal(FCols)});
 }
 
-void THttpInput::PutInputTag(TPageText& Page, const std::vector<std::string_view>& Lines) const {
+void THttpInput::PutInputTag(TPageText& Page, const TLines& Lines) const {
     static const char* const types[] = {" TYPE=\"HIDDEN\"", " TYPE=\"PASSWORD\"", " TYPE=\"TEXT\""};
     Page.Put({"<INPUT NAME=\"", FVariableName, "\"", types[FInputType]});
     std::string escaped;
-    if (!Lines.empty()) Page.Append({" VALUE=\"", Shown(Lines[0], escaped), "\""});
+    if (Lines.Count() > 0) Page.Append({" VALUE=\"", Shown(Lines[0], escaped), "\""});
     if (FCols > 0) Page.Append({" SIZE=", TDecimal(FCols)});
     if (FMaxLength > 0) Page.Append({" MAXLENGTH=", TDecimal(FMaxLength)});
 }
 
 void THttpInput::Put() {
     std::string submitted;
-    std::vector<std::string_view> lines;
+    TLines lines;
     Values(submitted, lines);
     TPageText page;
     const bool area = FRows > 1;
@@ -110,7 +122,7 @@ void THttpInput::Put() {
     page.Put({FDisabled ? " DISABLED>" : ">"});
     if (area) {
         std::string escaped;
-        for (std::string_view line : lines) page.PutLine({Shown(line, escaped)});
+        for (size_t i = 0; i < lines.Count(); ++i) page.PutLine({Shown(lines[i], escaped)});
         page.Put({"</TEXTAREA>"});
     }
     page.Flush();

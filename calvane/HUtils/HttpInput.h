@@ -62,10 +62,27 @@ public:
     std::unique_ptr<TStringList> GetStringListAs(const std::string& AVariableName);
 
 private:
-    void Values(std::string& Submitted, std::vector<std::string_view>& Lines) const;
+    // The lines a field shows, as views; the first few are held without an
+    // allocation, since a field nearly always shows one line or a handful.
+    class TLines {
+    public:
+        void Add(std::string_view Line);
+        void RemoveLast();
+        size_t Count() const { return FCount; }
+        std::string_view operator[](size_t I) const { return I < kInline ? FInline[I] : FMore[I - kInline]; }
+        std::string_view Last() const { return (*this)[FCount - 1]; }
+
+    private:
+        static constexpr size_t kInline = 8;
+        std::string_view FInline[kInline];
+        std::vector<std::string_view> FMore;
+        size_t FCount = 0;
+    };
+
+    void Values(std::string& Submitted, TLines& Lines) const;
     std::string_view Shown(std::string_view Line, std::string& Escaped) const;
     void PutTextAreaTag(TPageText& Page) const;
-    void PutInputTag(TPageText& Page, const std::vector<std::string_view>& Lines) const;
+    void PutInputTag(TPageText& Page, const TLines& Lines) const;
 
     bool FAutoRemember = false;
     TInputType FInputType = iText;

@@ -1,54 +1,43 @@
 #include "PageText.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <calvane/HttpEng/RequestApi.h>
 
 namespace calvane {
 
+TPageText::TPageText(size_t Reserve) : FData(FInline), FCapacity(kInline) {
+    if (Reserve > kInline) Grow(Reserve);
+}
+
 TPageText::~TPageText() {
-    if (FText.empty()) return;
+    if (FSize == 0) return;
     try {
         Flush();
     } catch (...) {
     }
 }
 
-namespace {
-
-// Gathered text goes out once it reaches this size (between two pieces, so
-// that no piece is cut), so that a long template without entries is not
-// held whole in memory.
-constexpr size_t kFlushSize = 16384;
-
-}  // namespace
-
-void TPageText::Put(std::initializer_list<std::string_view> Parts) {
-    if (FText.size() >= kFlushSize) Flush();
-    for (std::string_view p : Parts)
-        if (!p.empty()) {
-            if (p[0] == '<' && !FText.empty() && FText[0] != '<') Flush();
-            break;
-        }
-    Append(Parts);
-}
-
-void TPageText::PutLine(std::initializer_list<std::string_view> Parts) {
-    Put(Parts);
-    FText.append("\r\n", 2);
-}
-
-void TPageText::Append(std::initializer_list<std::string_view> Parts) {
-    for (std::string_view p : Parts)
-        if (!p.empty()) FText.append(p.data(), p.size());
+// Room for Needed bytes in all, keeping what is gathered.
+void TPageText::Grow(size_t Needed) {
+    const size_t capacity = std::max(Needed, 2 * FCapacity);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    std::memcpy(bigger.get(), FData, FSize);
+    FHeap = std::move(bigger);
+    FData = FHeap.get();
+    FCapacity = capacity;
 }
 
 void TPageText::Flush() {
-    if (FText.empty()) return;
-    // Emptied also when the write fails: the text must not be sent again.
-    struct TEmptied {
-        std::string& Text;
-        ~TEmptied() { Text.clear(); }
-    } emptied{FText};
-    calvane::Put(FText);
+    if (FSize == 0) return;
+    // Emptied first: the text must not be sent again when the write fails.
+    // The bytes stay where they are until the engine has taken them.
+    const size_t size = FSize;
+    FSize = 0;
+    THttpEngine* engine = CurrentHttpEngine();
+    if (!engine) throw Exception("No current HTTP engine on this thread");
+    engine->PutGathered(FData, size);
 }
 
 }  // namespace calvane

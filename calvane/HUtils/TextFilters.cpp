@@ -48,7 +48,8 @@ const TClassInfo& THttpFileFilter::StaticClassInfo() {
 
 namespace {
 
-// The sentinel as a default, made once rather than per lookup.
+// The sentinel as a string, made once: the default of lookups, and compared
+// with results by length first.
 const std::string& NotAvailableText() {
     static const std::string text = NotAvailable;
     return text;
@@ -92,7 +93,7 @@ void THttpTextFilterComponent::PutText(std::string_view Text, TPageText& Page) {
             pos = open + 1;
             continue;
         }
-        PutEntry(std::string(TrimmedView(Text.data() + open + 1, Text.data() + close)), Page);
+        PutEntry(TrimmedView(Text.data() + open + 1, Text.data() + close), Page);
         pos = close + 1;
     }
     if (pos < Text.size()) Page.Put({Text.substr(pos)});
@@ -112,6 +113,13 @@ void PutRandomHiddenInput(TPageText& Page) {
     Page.Put({"<INPUT TYPE=\"HIDDEN\" NAME=\"RANDOM_HIDDEN_INPUT\" VALUE=\"", TDecimal(seconds), "\">"});
 }
 
+// Text from the client, escaped; most of it needs no escaping and is
+// written without a copy.
+void PutEscaped(TPageText& Page, const std::string& Text) {
+    if (EncodeSpecCharKeeps(Text)) Page.Put({Text});
+    else Page.Put({EncodeSpecChar(Text)});
+}
+
 }  // namespace
 
 // The first source that has a value wins: the application's handler, a
@@ -119,27 +127,34 @@ void PutRandomHiddenInput(TPageText& Page) {
 // Server and form variables come from the client and are escaped; the
 // handler's output and the built-in entries are written as they are. The
 // gathered text goes out before the handler runs, which writes itself.
-void THttpTextFilterComponent::PutEntry(const std::string& EntryName, TPageText& Page) {
+void THttpTextFilterComponent::PutEntry(std::string_view EntryName, TPageText& Page) {
     Page.Flush();
     bool handled = true;
-    FOnHttpEntry(EntryName, handled);
+    // The handler takes its own copy of the name; most entries end there.
+    FOnHttpEntry(std::string(EntryName), handled);
     if (handled) return;
-    const std::string server = ServerVar(EntryName);
-    if (!server.empty() && server != NotAvailable) {
-        Page.Put({EncodeSpecChar(server)});
+    const std::string name(EntryName);
+    const std::string server = ServerVar(name);
+    if (!server.empty() && server != NotAvailableText()) {
+        PutEscaped(Page, server);
         return;
     }
     if (EntryName == "RANDOM_HIDDEN_INPUT") {
         PutRandomHiddenInput(Page);
         return;
     }
-    const std::string form = FormVar(EntryName, NotAvailableText());
-    if (form != NotAvailable)
-        Page.Put({EncodeSpecChar(form)});
-    else if (EntryName == "TIME")
-        Page.Put({TimeToStr(Now())});
-    else if (EntryName == "DATE")
-        Page.Put({DateToStr(Now())});
+    // Only TIME and DATE must tell an absent form variable from an empty
+    // one; every other entry writes nothing for either, and is spared the
+    // sentinel.
+    const bool clock = EntryName == "TIME" || EntryName == "DATE";
+    const std::string form = FormVar(name, clock ? NotAvailableText() : std::string());
+    if (!clock) {
+        if (!form.empty()) PutEscaped(Page, form);
+    } else if (form != NotAvailableText()) {
+        PutEscaped(Page, form);
+    } else {
+        Page.Put({EntryName == "TIME" ? TimeToStr(Now()) : DateToStr(Now())});
+    }
 }
 
 // ---- memo filter -------------------------------------------------------------
@@ -164,9 +179,12 @@ constexpr int32_t ChunkSize = 255;
 // chunk closes, so that chunk joins the same piece.
 constexpr int32_t TagWindow = 65;
 
+// Past the last "/" or "\\" (a plain loop: find_last_of with a set of
+// two looks each byte up in the set).
 size_t FileNameStart(const std::string& Path) {
-    const size_t sep = Path.find_last_of("/\\");
-    return sep == std::string::npos ? 0 : sep + 1;
+    size_t at = Path.size();
+    while (at > 0 && Path[at - 1] != '/' && Path[at - 1] != '\\') --at;
+    return at;
 }
 
 // Reads up to ChunkSize bytes, fewer only at the end of the file or on a
@@ -180,6 +198,33 @@ int32_t ReadChunk(TStream& Stream, char* Buffer) {
     }
     return got;
 }
+
+// The text of one piece: held in place while it is a few chunks long, as
+// pieces of a page usually are, in a string beyond that.
+class TPiece {
+public:
+    void Clear() {
+        FSize = 0;
+        FSpilled = false;
+    }
+    void Append(std::string_view Text) {
+        if (!FSpilled && FSize + Text.size() <= sizeof FInline) {
+            std::memcpy(FInline + FSize, Text.data(), Text.size());
+            FSize += Text.size();
+            return;
+        }
+        if (!FSpilled) FLong.assign(FInline, FSize);
+        FSpilled = true;
+        FLong.append(Text.data(), Text.size());
+    }
+    std::string_view Text() const { return FSpilled ? std::string_view(FLong) : std::string_view(FInline, FSize); }
+
+private:
+    char FInline[4 * ChunkSize];
+    size_t FSize = 0;
+    bool FSpilled = false;
+    std::string FLong;
+};
 
 }  // namespace
 
@@ -221,22 +266,21 @@ void THttpFileFilter::Put() {
     } catch (const std::exception&) {
         throw Exception(Name() + " : open error " + path);
     }
-    // One buffer for every piece, and the page gathered across pieces.
+    // The page is gathered across pieces.
     char chunk[ChunkSize];
-    std::string piece;
-    piece.reserve(2 * ChunkSize);
+    TPiece piece;
     TPageText page(4 * ChunkSize);
     bool full = true;
     while (full) {
-        piece.clear();
+        piece.Clear();
         bool more = true;
         while (more) {
             const int32_t n = ReadChunk(*file, chunk);
-            piece.append(chunk, strnlen(chunk, static_cast<size_t>(n)));
+            piece.Append(std::string_view(chunk, strnlen(chunk, static_cast<size_t>(n))));
             full = n == ChunkSize;
             more = full && std::memchr(chunk + ChunkSize - TagWindow, '%', TagWindow) != nullptr;
         }
-        PutText(piece, page);
+        PutText(piece.Text(), page);
     }
     page.Flush();
 }

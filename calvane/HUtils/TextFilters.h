@@ -42,7 +42,7 @@ protected:
     void PutText(std::string_view Text, TPageText& Page);
 
 private:
-    void PutEntry(const std::string& EntryName, TPageText& Page);
+    void PutEntry(std::string_view EntryName, TPageText& Page);
     THttpEntryEvent FOnHttpEntry;
 };
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <string_view>
 
 #include "HttpEng.h"
 #include "Log.h"
@@ -16,37 +18,31 @@ const char* const NotAvailable = "#1NOT_AVAILABLE#1";
 namespace {
 thread_local RequestContext tContext;
 
-// Output lines are put together in buffers of the thread, not in a new
-// string each. The first piece of a page writes the automatic header from
-// inside its own Put, so a line may be put together while an outer one
-// waits to be written: every nesting level has a buffer of its own.
-constexpr int kLineLevels = sizeof RequestContext::LineBuffers / sizeof RequestContext::LineBuffers[0];
-constexpr size_t kLineFirst = 256;    // most lines fit the first allocation
-constexpr size_t kLineKeep = 16384;  // a buffer grown beyond this is given back
+// An output line is put together on the stack when it fits (every header
+// line and most lines of a page do) and handed to the engine as bytes;
+// only a longer one gets a string of its own.
+constexpr size_t kShortLine = 256;
 
-// One line being put together, at the next nesting level.
-class TLine {
-public:
-    TLine() : FLevel(tContext.LineDepth++) {}
-    ~TLine() {
-        --tContext.LineDepth;
-        if (FLevel < kLineLevels && Text().capacity() > kLineKeep) std::string().swap(Text());
+// Writes the concatenation of Parts as one Put through Engine.
+void PutJoined(THttpEngine& Engine, std::initializer_list<std::string_view> Parts) {
+    size_t size = 0;
+    for (std::string_view p : Parts) size += p.size();
+    if (size > kShortLine) {
+        std::string line;
+        line.reserve(size);
+        for (std::string_view p : Parts) line.append(p.data(), p.size());
+        Engine.Put(line);
+        return;
     }
-    TLine(const TLine&) = delete;
-    TLine& operator=(const TLine&) = delete;
-    // The buffer, emptied, with room for Size bytes.
-    std::string& Start(size_t Size) {
-        std::string& s = FLevel < kLineLevels ? tContext.LineBuffers[FLevel] : FDeeper;
-        s.clear();
-        s.reserve(std::max(Size, kLineFirst));
-        return s;
-    }
-    std::string& Text() { return FLevel < kLineLevels ? tContext.LineBuffers[FLevel] : FDeeper; }
-
-private:
-    int FLevel;
-    std::string FDeeper;  // beyond the kept levels (a Put that writes lines itself)
-};
+    char line[kShortLine];
+    char* out = line;
+    for (std::string_view p : Parts)
+        if (!p.empty()) {
+            std::memcpy(out, p.data(), p.size());
+            out += p.size();
+        }
+    Engine.PutGathered(line, size);
+}
 
 // Whether AnsiUpperCase(Name) is a non-empty part of "LOCATION", compared in
 // place (see AnsiUpperFind for why byte by byte is exact).
@@ -233,11 +229,15 @@ void THttpEngine::StartHttpHeader() {
     PutLine("HTTP/1.0 200 OK");
 }
 
-void THttpEngine::Put(const std::string& Text) {
+void THttpEngine::Put(const std::string& Text) { NoteText(Text.data(), Text.size()); }
+
+void THttpEngine::PutGathered(const char* Text, size_t Size) { Put(std::string(Text, Size)); }
+
+void THttpEngine::NoteText(const char* Text, size_t Size) {
     RequestContext& ctx = tContext;
-    if (!Text.empty()) ctx.OutputStarted = true;
+    if (Size > 0) ctx.OutputStarted = true;
     if (!FAutoHttpHeader || ctx.HeaderDone == 1) return;
-    if (!Text.empty() && Text[0] == '<') {
+    if (Size > 0 && Text[0] == '<') {
         // Set first: the two calls below re-enter Put with their own lines.
         ctx.HeaderDone = 1;
         PutHttpHeader("content-type", ContentTypeWithCharset(FAutoContentType));
@@ -281,19 +281,13 @@ void THttpEngine::PutHttpHeader(const std::string& Name, const std::string& Valu
         // stands: without a status line clients would refuse it.
         else if (NonParsedHeaders()) PutLine("HTTP/1.0 302 Found");
     }
-    TLine line;
-    std::string& text = line.Start(Name.size() + Value.size() + 3);
-    text.append(Name).append(1, ':').append(Value).append("\r\n", 2);
-    Put(text);
+    PutJoined(*this, {Name, ":", Value, "\r\n"});
 }
 
 void THttpEngine::TerminateHttpHeader() { PutLine(std::string()); }
 
 void THttpEngine::PutLine(const std::string& Text) {
-    TLine line;
-    std::string& text = line.Start(Text.size() + 2);
-    text.append(Text).append("\r\n", 2);
-    Put(text);
+    PutJoined(*this, {Text, "\r\n"});
 }
 
 // ---- critical sections -----------------------------------------------------

@@ -52,10 +52,6 @@ struct RequestContext {
     // uploads itself and lists them in TempFiles. The Windows CGI engine
     // sets its own, which asks the profile's "Form File" section.
     bool (*IsUpload)(const std::string& Name, const std::string& Value) = nullptr;
-    // Where the engine puts output lines together, one buffer per nesting
-    // level (see PutLine), kept with the thread's other request state.
-    std::string LineBuffers[4];
-    int LineDepth = 0;
 };
 // The calling thread's context.
 RequestContext& CurrentRequestContext();
@@ -171,6 +167,12 @@ public:
     // name the server started (SCRIPT_FILENAME, else SCRIPT_NAME) begins
     // with "nph-". Such a program always writes its own status line.
     virtual bool NonParsedHeaders();
+    // Text as bytes: what the HTML writers gathered (TPageText), and the
+    // lines that PutLine and PutHttpHeader put together. Exactly
+    // Put(std::string(Text, Size)), which it calls here. An engine that
+    // writes the bytes itself overrides both, so that a page and its header
+    // are written without a string made for every piece.
+    virtual void PutGathered(const char* Text, size_t Size);
 
     // ---- non-virtual operations ----
     // Runs one request on the calling thread (the whole lifecycle).
@@ -202,6 +204,10 @@ public:
     static void CheckHttpHeader(const std::string& Name, const std::string& Value);
 
 protected:
+    // The bookkeeping of Put for Text (Size bytes): marks the output
+    // started and, before the first text that starts with '<', completes the
+    // automatic header (which re-enters Put with its own lines).
+    void NoteText(const char* Text, size_t Size);
     // Writes the header with the content type Type and then the bytes, in
     // place of the automatic header (PutJson, PutText, PutFile).
     void PutTyped(const std::string& Type, const void* Buffer, size_t Count);

@@ -91,7 +91,16 @@ std::string EncodeUtf8(const std::string& S) {
 
 }  // namespace
 
+bool EncodeSpecCharKeeps(std::string_view S) {
+    for (char ch : S) {
+        const unsigned c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 || IsMarkup(c)) return false;
+    }
+    return true;
+}
+
 std::string EncodeSpecChar(const std::string& S) {
+    if (EncodeSpecCharKeeps(S)) return S;
     if (Utf8Text()) return EncodeUtf8(S);
     std::string out;
     out.reserve(S.size() + S.size() / 8);

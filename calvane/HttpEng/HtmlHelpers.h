@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <calvane/Framework/Framework.h>
 
@@ -20,6 +21,10 @@ std::string HttpDate(TDateTime D);
 // UTF-8 sequences are copied and invalid bytes become U+FFFD
 // (Framework/TextEncoding.h).
 std::string EncodeSpecChar(const std::string& S);
+// True when S is ASCII without the four markup characters, which
+// EncodeSpecChar leaves as it is in either mode: a writer can then write S
+// itself instead of an escaped copy.
+bool EncodeSpecCharKeeps(std::string_view S);
 // The content type as the automatic header sends it: under SetUtf8Text(true)
 // a text type ("text/...") without a charset gets "; charset=utf-8"; any
 // other type, and every type by default, is sent as given.

@@ -373,6 +373,11 @@ std::string URLEncode(const std::string& S) {
 }
 
 std::string URLParseString(const std::string& Name, const std::string& Data, const std::string& Default) {
+    // Empty data holds one pair, of an empty name and value, which only a
+    // blank name finds: a GET without a query string answers every other
+    // lookup without building a lookup name.
+    const auto notBlank = [](char c) { return static_cast<unsigned char>(c) > 32; };
+    if (Data.empty() && std::any_of(Name.begin(), Name.end(), notBlank)) return Default;
     formdata::TValueJoiner values;
     ForEachMatch(formdata::LookupName(Name), Data, [&](const char* B, const char* E) {
         values.Add(B, E);

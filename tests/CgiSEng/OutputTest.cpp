@@ -40,7 +40,7 @@ private:
 
 TEST(OutputBuffer, WritesInOrderAndOnlyWhenFullFlushedOrEnded) {
     const size_t cap = TOutputBuffer::kCapacity;
-    const std::string big(cap + 10, 'B'), half(cap / 2 + 1, 'h');
+    const std::string big(cap + 10, 'B'), half(cap / 2 + 1, 'h'), whole(cap, 'w'), nearly(cap - 2, 'n');
     // Steps: a text to write, or "|" to flush, "<" to begin, ">" to end.
     const struct {
         const char* What;
@@ -53,6 +53,9 @@ TEST(OutputBuffer, WritesInOrderAndOnlyWhenFullFlushedOrEnded) {
         {"a full buffer goes out first", {"<", half, half, "x", ">"}, {half.size(), half.size() + 1}},
         {"a piece larger than the buffer goes straight through", {"<", "ab", big, "c", ">"}, {2, big.size(), 1}},
         {"nothing written, nothing to write", {"<", ">"}, {}},
+        {"a piece that fills the buffer exactly is gathered", {"<", whole, ">"}, {cap}},
+        {"and after other bytes goes straight through", {"<", "a", whole, "b", ">"}, {1, cap, 1}},
+        {"the buffer filled exactly, then one byte more", {"<", "ab", nearly, "c", ">"}, {cap, 1}},
     };
     for (const auto& c : cases) {
         WriteLog log;

@@ -342,4 +342,41 @@ TEST_F(ComponentTest, LoadedAllCallsLoadedOnEveryComponentRootFirst) {
     EXPECT_FALSE(form.Loading());
 }
 
+// A component whose Loaded frees one sibling and hands another to a new
+// owner: neither may then have its Loaded called (the freed one would be
+// used after it was freed, which the sanitizer builds report).
+class TTidier : public TComponent {
+public:
+    TTidier(TComponent* AOwner, TComponent* Doomed, TComponent* Moved, TComponent* NewOwner)
+        : TComponent(AOwner), FDoomed(Doomed), FMoved(Moved), FNewOwner(NewOwner) {}
+    void Loaded() override {
+        TComponent::Loaded();
+        delete FDoomed;
+        FNewOwner->InsertComponent(FMoved);
+    }
+
+private:
+    TComponent* FDoomed;
+    TComponent* FMoved;
+    TComponent* FNewOwner;
+};
+
+TEST_F(ComponentTest, LoadedAllPassesOverComponentsThatAnEarlierLoadedFreedOrMoved) {
+    TTestForm form(nullptr);
+    form.SetName("Form");
+    TTestForm elsewhere(nullptr);
+    auto* doomed = Make<TTestWidget>(nullptr, "Doomed");
+    auto* moved = Make<TTestWidget>(nullptr, "Moved");
+    auto* tidier = new TTidier(&form, doomed, moved, &elsewhere);
+    form.InsertComponent(doomed);
+    form.InsertComponent(moved);
+    auto* last = Make<TTestWidget>(&form, "Last");
+    LoadedAll(form);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"loaded:Form", "free:Doomed", "loaded:Last"}));
+    EXPECT_EQ(moved->LoadedCount(), 0);
+    EXPECT_EQ(moved->Owner(), &elsewhere);
+    EXPECT_FALSE(tidier->Loading());
+    EXPECT_EQ(last->LoadedCount(), 1);
+}
+
 }  // namespace

@@ -143,6 +143,48 @@ TEST(DateTimeTest, RegionalFormatsComeFromTheEnvironmentWithoutTouchingTheGlobal
     }
 }
 
+// Under the C locale the date and time are written without the C library's
+// formatter: the same bytes as strftime's "%x" and "%X" there, for the
+// first and last years, the turn of a century, the last millisecond of a
+// day (which rounds to the next) and dates before 1899-12-30.
+TEST(DateTimeTest, CLocaleDatesAndTimesAsStrftimeWritesThem) {
+    EXPECT_TRUE(InChild("LC_ALL", "C", [] {
+        const struct {
+            TDateTime D;
+            const char* Date;
+            const char* Time;
+        } cases[] = {
+            {EncodeDate(2024, 3, 5) + EncodeTime(17, 8, 9, 0), "03/05/24", "17:08:09"},
+            {EncodeDate(1, 1, 1), "01/01/01", "00:00:00"},
+            {EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999), "12/31/99", "23:59:59"},
+            {EncodeDate(2000, 2, 29) + EncodeTime(0, 0, 0, 500), "02/29/00", "00:00:00"},
+            {EncodeDate(1999, 12, 31) + 86399.9996 / 86400, "01/01/00", "00:00:00"},
+            {EncodeDate(1850, 6, 15), "06/15/50", "00:00:00"},
+            {0.0, "12/30/99", "00:00:00"},
+        };
+        locale_t c = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+        bool ok = c != static_cast<locale_t>(0);
+        for (const auto& k : cases) {
+            ok = ok && DateToStr(k.D) == k.Date && TimeToStr(k.D) == k.Time;
+            int y, mo, d, h, mi, sec, ms;
+            DecodeDate(k.D, y, mo, d);
+            DecodeTime(k.D, h, mi, sec, ms);
+            tm t{};
+            t.tm_year = y - 1900;
+            t.tm_mon = mo - 1;
+            t.tm_mday = d;
+            t.tm_hour = h;
+            t.tm_min = mi;
+            t.tm_sec = sec;
+            char date[32], time[32];
+            ok = ok && strftime_l(date, sizeof date, "%x", &t, c) > 0 && DateToStr(k.D) == date;
+            ok = ok && strftime_l(time, sizeof time, "%X", &t, c) > 0 && TimeToStr(k.D) == time;
+        }
+        if (ok) freelocale(c);
+        return ok;
+    }));
+}
+
 class LocalTimeTest : public ::testing::Test {
 protected:
     // Central European time, written as a rule so that no zone database is needed.

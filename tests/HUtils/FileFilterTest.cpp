@@ -85,6 +85,14 @@ TEST_F(FileFilter, KeepsTheFilesLineBreaks) {
     EXPECT_EQ(PutFile("<P>%X%</P>\r\n<P>%Y\r\nZ%</P>\n"), "<P>[X]</P>\r\n<P>[Y\r\nZ]</P>\n");
 }
 
+// Five chunks that each hold a tag in their last bytes, joined into one
+// piece of 1,277 bytes, the tags written with Open and Close.
+std::string FiveChunkChain(const std::string& Open, const std::string& Close) {
+    std::string s(250, 'a');
+    for (char k = '1'; k <= '5'; ++k) s += Open + "T" + k + Close + (k < '5' ? std::string(251, 'x') : "end");
+    return s;
+}
+
 // The file is read in chunks of 255 bytes; a chunk with a percent sign in
 // its last 65 bytes takes the next chunk into the same scanned piece.
 TEST_F(FileFilter, ChunkRule) {
@@ -105,6 +113,10 @@ TEST_F(FileFilter, ChunkRule) {
          std::string(250, 'a') + "%T1%" + std::string(254, 'b') + "%T2%" + "end",
          std::string(250, 'a') + "[T1]" + std::string(254, 'b') + "[T2]" + "end"},
         {"ExactMultiple", std::string(510, 'z'), std::string(510, 'z')},
+        {"LongChainOfChunks", FiveChunkChain("%", "%"), FiveChunkChain("[", "]")},
+        // Two chunks joined, then a chunk scanned alone after them.
+        {"JoinedThenAlone", std::string(250, 'a') + "%T1%" + std::string(256, 'b') + "%T3%c",
+         std::string(250, 'a') + "[T1]" + std::string(256, 'b') + "[T3]c"},
         {"ExactMultipleTagAtEnd", std::string(500, 'a') + "%T%" + std::string(7, 'z'),
          std::string(500, 'a') + "[T]" + std::string(7, 'z')},
         // A chunk's text ends at its first zero byte.

@@ -125,7 +125,23 @@ INSTANTIATE_TEST_SUITE_P(
                       i.SetRows(2);
                       i.SetDefaultTextArea(Lines({"unused"}));
                   },
-                  "", "<TEXTAREA NAME=\"Input1\" ROWS=2></TEXTAREA>"}),
+                  "", "<TEXTAREA NAME=\"Input1\" ROWS=2></TEXTAREA>"},
+        // More lines than a field usually shows, with blank and empty ones
+        // at the end that are left out.
+        InputCase{"RememberedTextAreaOfManyLines",
+                  [](THttpInput& i) {
+                      i.SetAutoRemember(true);
+                      i.SetRows(3);
+                  },
+                  "Input1=l1%0D%0Al2%0D%0Al3%0D%0Al4%0D%0Al5%0D%0Al6%0D%0Al7%0D%0Al8%0D%0Al9%0D%0Al%3C10%0D%0A+%0D%0A",
+                  "<TEXTAREA NAME=\"Input1\" ROWS=3>l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9\r\n"
+                  "l&#60;10\r\n</TEXTAREA>"},
+        InputCase{"TextAreaOfManyLinesWithEmptyTail",
+                  [](THttpInput& i) {
+                      i.SetRows(2);
+                      i.SetDefaultTextArea(Lines({"1", "2", "3", "4", "5", "6", "7", "8", "9", "", ""}));
+                  },
+                  "", "<TEXTAREA NAME=\"Input1\" ROWS=2>1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n</TEXTAREA>"}),
     [](const ::testing::TestParamInfo<InputCase>& i) { return std::string(i.param.Name); });
 
 TEST(HttpInput, RemembersUtf8TextAsItWasSent) {

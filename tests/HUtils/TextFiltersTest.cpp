@@ -38,7 +38,7 @@ TEST_P(PutStringScan, ReplacesEntryTags) {
     const ScanCase& c = GetParam();
     testing::TMemoryEngine engine(c.FormData, c.Server);
     THttpMemoFilter filter(nullptr);
-    filter.SetOnHttpEntry(KnownEntries({{"X", "1"}, {"MARKUP", "<B>"}, {"T", "t"}}));
+    filter.SetOnHttpEntry(KnownEntries({{"X", "1"}, {"MARKUP", "<B>"}, {"T", "t"}, {"A_NAME_LONGER_THAN_SSO", "L"}}));
     filter.PutString(c.Text);
     EXPECT_EQ(engine.Out, c.Expected);
 }
@@ -71,7 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"FormVariableAllValues", "%c%", "c=1&c=2", {}, "1\r\n2"},
         ScanCase{"FormWinsOverTime", "%TIME%", "TIME=noon", {}, "noon"},
         ScanCase{"ServerWinsOverHiddenInput", "%RANDOM_HIDDEN_INPUT%", "", {{"RANDOM_HIDDEN_INPUT", "s"}}, "s"},
-        ScanCase{"LowerCaseTimeIsUnknown", "[%time%]", "", {}, "[]"}),
+        ScanCase{"LowerCaseTimeIsUnknown", "[%time%]", "", {}, "[]"},
+        // An empty form value is a value: it wins over the clock.
+        ScanCase{"EmptyFormWinsOverTime", "[%TIME%]", "TIME=", {}, "[]"},
+        ScanCase{"EmptyFormWinsOverDate", "[%DATE%]", "DATE=", {}, "[]"},
+        // Long names (the handler gets its own copy; the lookups after it
+        // still see the whole name).
+        ScanCase{"LongNameHandled", "[%A_NAME_LONGER_THAN_SSO%]", "", {}, "[L]"},
+        ScanCase{"LongNameServerVariable", "[%HTTP_X_FORWARDED_PROTO_LONG%]", "",
+                 {{"HTTP_X_FORWARDED_PROTO_LONG", "https"}}, "[https]"},
+        ScanCase{"LongNameFormVariable", "[%a_long_form_field_name%]", "A_LONG_FORM_FIELD_NAME=v%26w", {},
+                 "[v&#38;w]"}),
     [](const ::testing::TestParamInfo<ScanCase>& i) { return std::string(i.param.Name); });
 
 TEST(PutString, WithoutHandlerWritesTextUnchanged) {

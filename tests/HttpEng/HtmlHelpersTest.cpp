@@ -76,6 +76,31 @@ TEST(EncodeSpecChar, Table) {
     for (const auto& [in, out] : cases) EXPECT_EQ(EncodeSpecChar(in), out) << in;
 }
 
+// The writers skip the escaped copy only for text that both modes leave as
+// it is; any byte that either mode changes, or may change, says no.
+TEST(EncodeSpecChar, KeepsOnlyAsciiWithoutMarkup) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"127.0.0.1", true},
+        {"/cgi-bin/shop?a=1;b=2 it's", true},
+        {std::string("a\0b\x7F", 4), true},
+        {"a<b", false},
+        {"x&y", false},
+        {"say \"hi\"", false},
+        {"x>", false},
+        {"\x80", false},      // left alone by the default mode, not by UTF-8
+        {"caf\xC3\xA9", false},  // valid UTF-8, changed by the default mode
+        {"\xFF", false},
+    };
+    for (const auto& [in, keeps] : cases) {
+        EXPECT_EQ(EncodeSpecCharKeeps(in), keeps) << in;
+        if (!keeps) continue;
+        EXPECT_EQ(EncodeSpecChar(in), in) << in;
+        TUtf8Scope utf8;
+        EXPECT_EQ(EncodeSpecChar(in), in) << in;
+    }
+}
+
 TEST(EncodeSpecChar, Utf8TextEscapesOnlyMarkupAndReplacesInvalidBytes) {
     TUtf8Scope utf8;
     const std::string fffd = "\xEF\xBF\xBD";
