@@ -17,7 +17,7 @@ void TOutputBuffer::End() {
     Flush();
 }
 
-void TOutputBuffer::Write(const void* Buffer, int32_t Count) {
+void TOutputBuffer::WriteAny(const void* Buffer, int32_t Count) {
     if (Count <= 0 || !FOut) return;
     const auto count = static_cast<size_t>(Count);
     if (FGathering) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,16 @@ public:
     // Writes what is gathered and writes through from now on.
     void End();
     // Bytes without a stream are dropped. Raises Exception when the stream
-    // fails.
-    void Write(const void* Buffer, int32_t Count);
+    // fails. Inline for the usual case, a piece that joins what is gathered.
+    void Write(const void* Buffer, int32_t Count) {
+        const auto count = static_cast<size_t>(Count);
+        if (FGathering && FSize > 0 && Count > 0 && FSize + count <= kCapacity && FOut) {
+            std::memcpy(FBytes.get() + FSize, Buffer, count);
+            FSize += count;
+            return;
+        }
+        WriteAny(Buffer, Count);
+    }
     void Flush();
     // The bytes gathered and not yet written.
     size_t Pending() const { return FSize; }
@@ -43,6 +52,8 @@ public:
     static constexpr size_t kCapacity = 16384;
 
 private:
+    void WriteAny(const void* Buffer, int32_t Count);
+
     std::unique_ptr<TStream>& FOut;
     // kCapacity bytes once anything was gathered, kept for the thread's
     // next request; the first FSize of them are gathered.

@@ -24,9 +24,21 @@ namespace {
 
 // The byte of a variable key for an ASCII byte of a generic name.
 char KeyChar(unsigned char C) {
-    if (C == ' ') return '_';
-    return static_cast<char>(C - (static_cast<unsigned>(C - 'a') < 26u ? 'a' - 'A' : 0));
+    return C == ' ' ? '_' : C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : static_cast<char>(C);
 }
+
+// KeyChar of every ASCII byte but NUL, by table; 0 for NUL and for bytes
+// beyond ASCII, whose key is CgiVariableKey's.
+struct TKeyBytes {
+    char Byte[256];
+};
+constexpr TKeyBytes MakeKeyBytes() {
+    TKeyBytes t{};
+    for (int c = 1; c < 0x80; ++c)
+        t.Byte[c] = static_cast<char>(c == ' ' ? '_' : c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return t;
+}
+constexpr TKeyBytes kKeyBytes = MakeKeyBytes();
 
 // The process environment's value for Name, as
 // GetEnvVar(CgiVariableKey(Name)) gives it: every lookup of a plain CGI
@@ -36,11 +48,11 @@ std::string EnvironmentValue(const std::string& Name) {
     if (Name.size() >= sizeof key) return GetEnvVar(CgiVariableKey(Name));
     const size_t n = Name.size();
     for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(Name[i]);
         // A NUL names no variable (GetEnvVar of the string says so); beyond
         // ASCII the key is CgiVariableKey's.
-        if (c - 1u >= 0x7fu) return GetEnvVar(CgiVariableKey(Name));
-        key[i] = KeyChar(c);
+        const char k = kKeyBytes.Byte[static_cast<unsigned char>(Name[i])];
+        if (k == 0) return GetEnvVar(CgiVariableKey(Name));
+        key[i] = k;
     }
     key[n] = '\0';
     static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";

@@ -94,6 +94,30 @@ TEST(StdEngineServerVar, EnvironmentPath) {
     EXPECT_EQ(e.ServerVar("QUERY STRING"), "");
 }
 
+// The environment path builds the key of a short ASCII name itself: every
+// name finds the variable that the key function names, including names
+// with every ASCII byte, beyond ASCII, with a NUL and past the stack key.
+TEST(StdEngineServerVar, EnvironmentPathAgreesWithTheKeyFunction) {
+    std::string ascii;
+    for (char c = 0x21; c < 0x7F; ++c)
+        if (c != '=') ascii += c;
+    const std::string names[] = {"QUERY STRING", "remote addr", "Http User Agent", "EXECUTABLE PATH",
+                                 "executable_path", "EXECUTABLE  PATH", "http x\xE9 y", "x\x7F\x01y z",
+                                 ascii.substr(0, 63), ascii.substr(30, 62), ascii.substr(0, 64),
+                                 std::string(70, 'v')};
+    EnvGuard env;
+    env.Set("SCRIPT_NAME", "/cgi-bin/shop");
+    for (const std::string& name : names)
+        if (CgiVariableKey(name) != "SCRIPT_NAME") env.Set(CgiVariableKey(name).c_str(), ("for " + name).c_str());
+    TCGIStdEngine e(nullptr);
+    for (const std::string& name : names) {
+        const std::string expected = CgiVariableKey(name) == "SCRIPT_NAME" ? "/cgi-bin/shop" : "for " + name;
+        EXPECT_EQ(e.ServerVar(name), expected) << name;
+    }
+    // A NUL names no variable, even where the bytes before it would.
+    EXPECT_EQ(e.ServerVar(std::string("remote addr\0x", 13)), "");
+}
+
 TEST(StdEngineServerVar, RequestVariableListPathReturnsWholeValues) {
     const std::string longCookie(300, 'c');
     const std::string longQuery = "q=" + std::string(5000, 'x');
