@@ -12,6 +12,9 @@ time and built in from it, and a minimal static C program as the floor.
 Then the instructions of reading every field of a body of 1,000, 10,000
 and 100,000 fields once (bench/cost/read_fields.cpp), and of cgicc's eager
 parse of the 10,000-field body when the program was built with cgicc.
+Last, the instructions of finding the form example's classes by name, the
+first time (building their property tables) and again
+(bench/cost/class_tables.cpp).
 Instruction counts are repeatable; peak memory is the smallest of a few runs.
 """
 import os
@@ -24,7 +27,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench"))
-TARGETS = ["hello", "form", "cost_post", "cost_form_file", "cost_form_built", "cost_read_fields"]
+TARGETS = ["hello", "form", "cost_post", "cost_form_file", "cost_form_built", "cost_read_fields",
+           "cost_class_tables"]
 
 
 def build():
@@ -123,6 +127,8 @@ def main():
         print("%-48s %14s %10d %10d" % (label, format(n, ","), kb, int(size[0]) // 1024))
     print()
     read_fields()
+    print()
+    class_tables()
 
 
 def read_fields():
@@ -142,6 +148,22 @@ def read_fields():
             continue
         n = int(re.search(rb"Collected : (\d+)", proc.stderr).group(1))
         print("%-48s %14s %14s" % (label, format(n, ","), format(n // int(args[0]), ",")))
+
+
+def class_tables():
+    """Instructions of finding the form example's classes by name, first with
+    their tables built on first use, then again (bench/cost/class_tables.cpp)."""
+    program = os.path.join(BUILD, "bench", "cost_class_tables")
+    if not os.path.exists(program):
+        print("%-48s %14s" % ("the form example's classes", "(not built)"))
+        return
+    print("%-48s %14s" % ("the form example's 9 components' classes", "instructions"))
+    for label, function in (("found, tables built on first use", "FindFirst"), ("found again", "FindAgain")):
+        proc = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                               "--toggle-collect=*%s*" % function, program],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+        n = int(re.search(rb"Collected : (\d+)", proc.stderr).group(1))
+        print("%-48s %14s" % (label, format(n, ",")))
 
 
 if __name__ == "__main__":

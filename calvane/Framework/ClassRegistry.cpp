@@ -5,6 +5,7 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "SysUtils.h"
@@ -26,17 +27,24 @@ std::vector<ClassEntry>& ClassList() {
     return *l;
 }
 
+// A and B, of one length, alike but for letter case (bytes that are the
+// same need no upper-casing).
+bool SameLetters(std::string_view A, std::string_view B) {
+    for (size_t i = 0; i < A.size(); ++i)
+        if (A[i] != B[i] &&
+            AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
+            return false;
+    return true;
+}
+
 // Class names compare without letter case, in place: no copies. Most
 // names differ in length, and a form file names a class as it is written,
 // so the length decides most entries and the bytes most of the rest; only
 // a name written in other letter case is compared letter by letter.
-bool SameClassName(std::string_view A, std::string_view B) {
+inline bool SameClassName(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
-    if (A == B) return true;
-    for (size_t i = 0; i < A.size(); ++i)
-        if (AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
+    if (std::memcmp(A.data(), B.data(), A.size()) == 0) return true;
+    return SameLetters(A, B);
 }
 
 // Registering only appends, and a lookup takes the latest registration of

@@ -64,9 +64,14 @@ TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
 }
 
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
-    // Lengths first, then the same bytes; letter case only where both fail.
+    // Names are written as the table writes them almost always, so the
+    // same bytes are looked for first, lengths before bytes. A class's
+    // names differ in more than letter case, so the match found either
+    // way is the same one.
     for (const TPropInfo* p : FAll)
-        if (p->Name.size() == Name.size() && (p->Name == Name || AnsiSameText(p->Name, Name))) return p;
+        if (p->Name.size() == Name.size() && p->Name == Name) return p;
+    for (const TPropInfo* p : FAll)
+        if (AnsiSameText(p->Name, Name)) return p;
     return nullptr;
 }
 

@@ -334,7 +334,7 @@ void ReadComponents(TComponent& Owner, const Node& list, const Place& at, ReadSe
 // under that name, or a new one of the named class.
 TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::string& name, const Place& at,
                          ReadSet& done) {
-    const TClassInfo* info = FindClass(std::string(cls));
+    const TClassInfo* info = FindClass(cls);
     if (!info || !info->Creatable()) at.Fail("unknown class " + std::string(cls));
     if (TComponent* existing = Owner.FindComponent(name)) {
         if (std::find(done.begin(), done.end(), existing) != done.end())
@@ -401,7 +401,7 @@ const TClassInfo* RootClass(const Node& j, const Place& at) {
     Node cls = j;
     if (!j.Find("class", cls)) return nullptr;
     if (!cls.IsString()) at.Fail("the class must be a text, found " + Dump(cls));
-    const TClassInfo* info = FindClass(std::string(cls.Text()));
+    const TClassInfo* info = FindClass(cls.Text());
     if (!info) at.Fail("unknown class " + std::string(cls.Text()));
     return info;
 }
