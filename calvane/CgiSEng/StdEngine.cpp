@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include <calvane/HttpEng/Log.h>
 #include <calvane/HttpEng/ProcessHelpers.h>
@@ -307,9 +308,12 @@ void TCGIStdEngine::Put(const std::string& Text) {
 }
 
 void TCGIStdEngine::PutGathered(const char* Text, size_t Size) {
+    if (!PutIsOwn()) return THttpEngine::PutGathered(Text, Size);
     NoteText(Text, Size);
     WriteOut(Text, static_cast<int32_t>(Size));
 }
+
+bool TCGIStdEngine::PutIsOwn() const { return typeid(*this) == typeid(TCGIStdEngine); }
 
 void TCGIStdEngine::PutBinary(const void* Buffer, int32_t Count) {
     THttpEngine::PutBinary(Buffer, Count);

@@ -57,9 +57,9 @@ public:
     // gathered and written in one piece when the request ends (or when it
     // outgrows the buffer, or at FlushOutput).
     void Put(const std::string& Text) override;
-    // Put's bookkeeping and bytes, without a string. A descendant that
-    // overrides Put overrides this too: the page writers and the header
-    // lines come here.
+    // Put's bookkeeping and bytes, without a string: the page writers and
+    // the header lines come here. In a descendant that may have a Put of
+    // its own (PutIsOwn answers false), the text goes through Put instead.
     void PutGathered(const char* Text, size_t Size) override;
     void PutBinary(const void* Buffer, int32_t Count) override;
     // Reads until Count bytes arrived or the input ends; 0 without a stream.
@@ -118,6 +118,11 @@ public:
     TStream* GetOutStream();
 
 protected:
+    // Whether Put is known to be this class's, so that gathered text may
+    // skip it: true for exactly this class, false for any descendant (an
+    // application's engine may override Put to see every text written). A
+    // library descendant that keeps Put answers true for its own class.
+    virtual bool PutIsOwn() const;
     // True when the running request is the engine's last, so that
     // OnLastExecRequest is raised with it: in NormalMode, where the process
     // serves one request. In the server modes a request is never the last.

@@ -1,6 +1,7 @@
 #include "FastCgiEngine.h"
 
 #include <cerrno>
+#include <typeinfo>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
@@ -49,6 +50,9 @@ const TClassInfo& TFastCgiEngine::StaticClassInfo() {
         TClassBuilder<TFastCgiEngine>("TFastCgiEngine", &TCGIStdEngine::StaticClassInfo()).Creatable().BuildStatic();
     return info;
 }
+
+// Put is the standard engine's; an application's descendant may have its own.
+bool TFastCgiEngine::PutIsOwn() const { return typeid(*this) == typeid(TFastCgiEngine); }
 
 TFastCgiEngine::TFastCgiEngine(TComponent* AOwner) : TCGIStdEngine(AOwner) {}
 

@@ -56,6 +56,7 @@ public:
     void InitRequest() override;
 
 protected:
+    bool PutIsOwn() const override;
     // The process serves many requests: none is its last, so
     // OnLastExecRequest is never raised.
     bool RequestIsLast() const override { return false; }

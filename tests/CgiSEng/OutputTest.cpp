@@ -118,6 +118,43 @@ TEST(StdEngineOutput, ARequestAnswersInOneWriteUnlessTheApplicationFlushes) {
     }
 }
 
+// An application's engine that overrides Put sees every text of the
+// request through it, the header lines and the page writers' text
+// included, as each went through Put before they were gathered.
+class TSeeingEngine : public TCGIStdEngine {
+public:
+    using TCGIStdEngine::TCGIStdEngine;
+    void Put(const std::string& Text) override {
+        Seen += Text;
+        TCGIStdEngine::Put(Text);
+    }
+    std::string Seen;
+};
+
+TEST(StdEngineOutput, ADescendantsOwnPutSeesEveryText) {
+    WriteLog log;
+    CgiStdContext().OutStream = std::make_unique<RecordingStream>(log);
+    TSeeingEngine e(nullptr);
+    e.SetOnExecRequest([&](TObject*) {
+        PutHttpHeader("X-Id", "1");
+        PutLine("<P>one");
+        THttpInput field(nullptr);
+        field.SetName("Who");
+        field.Put();
+    });
+    e.ExecuteRequest();
+    EXPECT_EQ(log.All(),
+              "HTTP/1.0 200 OK\r\nX-Id:1\r\ncontent-type:text/html\r\n\r\n<P>one\r\n"
+              "<INPUT NAME=\"Who\" TYPE=\"TEXT\">");
+    // Put sees a text before the header lines that its first page text
+    // brings out; the blank line after them is the engine's own.
+    EXPECT_EQ(e.Seen,
+              "HTTP/1.0 200 OK\r\nX-Id:1\r\n<P>one\r\ncontent-type:text/html\r\n"
+              "<INPUT NAME=\"Who\" TYPE=\"TEXT\">");
+    CgiStdContext().OutStream.reset();
+    SetCurrentHttpEngine(nullptr);
+}
+
 // The process ends inside the request handler: what the request wrote
 // before still reaches the client.
 TEST(StdEngineOutput, OutputSurvivesAnEndInsideTheRequest) {
