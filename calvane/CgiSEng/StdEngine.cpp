@@ -22,13 +22,9 @@ TCgiStdContext& CgiStdContext() { return tStdContext; }
 
 namespace {
 
-// The byte of a variable key for an ASCII byte of a generic name.
-char KeyChar(unsigned char C) {
-    return C == ' ' ? '_' : C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : static_cast<char>(C);
-}
-
-// KeyChar of every ASCII byte but NUL, by table; 0 for NUL and for bytes
-// beyond ASCII, whose key is CgiVariableKey's.
+// The key byte of every ASCII byte of a generic name (upper case, a space
+// as '_'; NUL stays NUL), by table; 0 beyond ASCII, where upper-casing may
+// need the neighbouring bytes (AnsiUpperCase).
 struct TKeyBytes {
     char Byte[256];
 };
@@ -39,6 +35,10 @@ constexpr TKeyBytes MakeKeyBytes() {
     return t;
 }
 constexpr TKeyBytes kKeyBytes = MakeKeyBytes();
+
+// Under standard CGI the program's own path is the script name.
+constexpr std::string_view kExecutablePath = "EXECUTABLE_PATH";
+constexpr char kScriptName[] = "SCRIPT_NAME";
 
 // The process environment's value for Name, as
 // GetEnvVar(CgiVariableKey(Name)) gives it: every lookup of a plain CGI
@@ -55,9 +55,7 @@ std::string EnvironmentValue(const std::string& Name) {
         key[i] = k;
     }
     key[n] = '\0';
-    static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
-    if (n == sizeof kExecutablePath - 1 && std::memcmp(key, kExecutablePath, n) == 0) return GetEnvVar("SCRIPT_NAME");
-    return GetEnvVar(key);
+    return GetEnvVar(std::string_view(key, n) == kExecutablePath ? kScriptName : key);
 }
 
 }  // namespace
@@ -73,12 +71,9 @@ std::string CgiVariableKey(const std::string& Name) {
             std::replace(key.begin(), key.end(), ' ', '_');
             break;
         }
-        c = KeyChar(u);
+        c = kKeyBytes.Byte[u];
     }
-    // Under standard CGI the program's own path is the script name.
-    static constexpr char kExecutablePath[] = "EXECUTABLE_PATH";
-    if (key.size() == sizeof kExecutablePath - 1 && key.compare(0, key.size(), kExecutablePath) == 0)
-        key.assign("SCRIPT_NAME");
+    if (key == kExecutablePath) key.assign(kScriptName);
     return key;
 }
 
