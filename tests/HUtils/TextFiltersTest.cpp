@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty form value is a value: it wins over the clock.
         ScanCase{"EmptyFormWinsOverTime", "[%TIME%]", "TIME=", {}, "[]"},
         ScanCase{"EmptyFormWinsOverDate", "[%DATE%]", "DATE=", {}, "[]"},
+        // A form value that is the missing-value sentinel counts as absent:
+        // nothing for an ordinary name, the clock for TIME.
+        ScanCase{"SentinelFormValueIsAbsent", "[%CITY%]", "CITY=%231NOT_AVAILABLE%231", {}, "[]"},
+        ScanCase{"SentinelFormValueOnlyInPart", "[%CITY%]", "CITY=%231NOT_AVAILABLE%231x", {},
+                 "[#1NOT_AVAILABLE#1x]"},
         // Long names (the handler gets its own copy; the lookups after it
         // still see the whole name).
         ScanCase{"LongNameHandled", "[%A_NAME_LONGER_THAN_SSO%]", "", {}, "[L]"},
