@@ -35,9 +35,7 @@ void TPageText::Flush() {
     // The bytes stay where they are until the engine has taken them.
     const size_t size = FSize;
     FSize = 0;
-    THttpEngine* engine = CurrentHttpEngine();
-    if (!engine) throw Exception("No current HTTP engine on this thread");
-    engine->PutGathered(FData, size);
+    calvane::PutGathered(FData, size);
 }
 
 }  // namespace calvane

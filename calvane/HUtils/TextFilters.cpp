@@ -146,16 +146,11 @@ void THttpTextFilterComponent::PutEntry(std::string_view EntryName, TPageText& P
     // Only TIME and DATE must tell an absent form variable from an empty
     // one; every other entry writes nothing for either, and is spared the
     // sentinel as a default. A value that is the sentinel itself (a client
-    // can send it) still counts as absent.
+    // can send it) counts as absent.
     const bool clock = EntryName == "TIME" || EntryName == "DATE";
     const std::string form = FormVar(name, clock ? NotAvailableText() : std::string());
-    if (!clock) {
-        if (!form.empty() && form != NotAvailableText()) PutEscaped(Page, form);
-    } else if (form != NotAvailableText()) {
-        PutEscaped(Page, form);
-    } else {
-        Page.Put({EntryName == "TIME" ? TimeToStr(Now()) : DateToStr(Now())});
-    }
+    if (form != NotAvailableText()) PutEscaped(Page, form);
+    else if (clock) Page.Put({EntryName == "TIME" ? TimeToStr(Now()) : DateToStr(Now())});
 }
 
 // ---- memo filter -------------------------------------------------------------

@@ -15,6 +15,7 @@ THttpEngine& Engine() {
 }  // namespace
 
 void Put(const std::string& Text) { Engine().Put(Text); }
+void PutGathered(const char* Text, size_t Size) { Engine().PutGathered(Text, Size); }
 void PutLine(const std::string& Text) { Engine().PutLine(Text); }
 void PutBinary(const void* Buffer, int32_t Count) { Engine().PutBinary(Buffer, Count); }
 void PutHttpHeader(const std::string& Name, const std::string& Value) { Engine().PutHttpHeader(Name, Value); }

@@ -10,6 +10,8 @@
 namespace calvane {
 
 void Put(const std::string& Text);
+// As Put of the Size bytes at Text, without a string made of them.
+void PutGathered(const char* Text, size_t Size);
 void PutLine(const std::string& Text);
 void PutBinary(const void* Buffer, int32_t Count);
 void PutHttpHeader(const std::string& Name, const std::string& Value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <locale.h>
@@ -166,16 +167,13 @@ TEST(DateTimeTest, CLocaleDatesAndTimesAsStrftimeWritesThem) {
         bool ok = c != static_cast<locale_t>(0);
         for (const auto& k : cases) {
             ok = ok && DateToStr(k.D) == k.Date && TimeToStr(k.D) == k.Time;
-            int y, mo, d, h, mi, sec, ms;
-            DecodeDate(k.D, y, mo, d);
-            DecodeTime(k.D, h, mi, sec, ms);
+            // The moment broken down by the C library's own calendar, from
+            // the whole milliseconds a date-time holds (linear here: the
+            // dates before 1899-12-30 are whole days).
+            const long long ms = std::llround((k.D - 25569.0) * 86400000.0);
+            const time_t secs = static_cast<time_t>(ms >= 0 ? ms / 1000 : -((999 - ms) / 1000));
             tm t{};
-            t.tm_year = y - 1900;
-            t.tm_mon = mo - 1;
-            t.tm_mday = d;
-            t.tm_hour = h;
-            t.tm_min = mi;
-            t.tm_sec = sec;
+            ok = ok && gmtime_r(&secs, &t) != nullptr;
             char date[32], time[32];
             ok = ok && strftime_l(date, sizeof date, "%x", &t, c) > 0 && DateToStr(k.D) == date;
             ok = ok && strftime_l(time, sizeof time, "%X", &t, c) > 0 && TimeToStr(k.D) == time;
