@@ -111,12 +111,11 @@ std::string RequestVariableValue(const TStringList& Variables, const std::string
 
 const TClassInfo& TCGIStdEngine::StaticClassInfo() {
     using E = TCGIStdEngine;
-    static const TClassInfo& info =
-        TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo())
-            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<E>("TCGIStdEngine", &THttpEngine::StaticClassInfo)
+                                     .Bool<&E::AutoTerminate, &E::SetAutoTerminate>("AutoTerminate")
+                                     .Enum<&E::CGIMode, &E::SetCGIMode>("CGIMode", CGIModeNames())
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

@@ -22,12 +22,11 @@ std::string AddSystemDrive(const std::string& Path) { return Path; }
 
 const TClassInfo& TCGIWinEngine::StaticClassInfo() {
     using E = TCGIWinEngine;
-    static const TClassInfo& info =
-        TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo())
-            .Bool("AutoTerminate", &E::AutoTerminate, &E::SetAutoTerminate)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<E>("TCGIWinEngine", &THttpEngine::StaticClassInfo)
+                                     .Bool<&E::AutoTerminate, &E::SetAutoTerminate>("AutoTerminate")
+                                     .Enum<&E::CGIMode, &E::SetCGIMode>("CGIMode", CGIModeNames())
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

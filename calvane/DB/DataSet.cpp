@@ -7,9 +7,9 @@ struct TBookmarkData {
 };
 
 const TClassInfo& TDataSet::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo())
-                                       .Bool("Active", &TDataSet::Active, &TDataSet::SetActive, false)
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<TDataSet>("TDataSet", &TComponent::StaticClassInfo)
+                                     .Bool<&TDataSet::Active, &TDataSet::SetActive>("Active", false)
+                                     .Build();
     return info;
 }
 

@@ -3,10 +3,10 @@
 namespace calvane {
 
 const TClassInfo& TDataSource::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo())
-                                       .Component<TDataSet>("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<TDataSource>("TDataSource", &TComponent::StaticClassInfo)
+                                     .Component<TDataSet, &TDataSource::DataSet, &TDataSource::SetDataSet>("DataSet")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

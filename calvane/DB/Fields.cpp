@@ -42,13 +42,13 @@ int32_t DefaultDisplayWidth(TFieldType Type, int32_t Size) {
 const TClassInfo& TField::StaticClassInfo() {
     using C = TField;
     static constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-    static const TClassInfo& info = TClassBuilder<C>("TField", &TPersistent::StaticClassInfo())
-                                       .Enum("Alignment", &C::Alignment, &C::SetAlignment, kAlignmentNames)
-                                       .String("DisplayLabel", &C::DisplayLabel, &C::SetDisplayLabel)
-                                       .String("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat, "")
-                                       .Int("DisplayWidth", &C::DisplayWidth, &C::SetDisplayWidth)
-                                       .Bool("Visible", &C::Visible, &C::SetVisible, true)
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TField", &TPersistent::StaticClassInfo)
+                                     .Enum<&C::Alignment, &C::SetAlignment>("Alignment", kAlignmentNames)
+                                     .String<&C::DisplayLabel, &C::SetDisplayLabel>("DisplayLabel")
+                                     .String<&C::DisplayFormat, &C::SetDisplayFormat>("DisplayFormat", "")
+                                     .Int<&C::DisplayWidth, &C::SetDisplayWidth>("DisplayWidth")
+                                     .Bool<&C::Visible, &C::SetVisible>("Visible", true)
+                                     .Build();
     return info;
 }
 

@@ -7,11 +7,11 @@ namespace calvane {
 
 const TClassInfo& TMemDataSet::StaticClassInfo() {
     using C = TMemDataSet;
-    static const TClassInfo& info = TClassBuilder<C>("TMemDataSet", &TDataSet::StaticClassInfo())
-                                       .Strings("FieldDefs", &C::FieldDefs, &C::SetFieldDefs)
-                                       .Strings("Records", &C::Records, &C::SetRecords)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TMemDataSet", &TDataSet::StaticClassInfo)
+                                     .Strings<&C::FieldDefs, &C::SetFieldDefs>("FieldDefs")
+                                     .Strings<&C::Records, &C::SetRecords>("Records")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

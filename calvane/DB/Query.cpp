@@ -52,9 +52,9 @@ std::vector<TParamPlace> FindParams(const std::string& SQL) {
 }
 
 const TClassInfo& TCustomQuery::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TCustomQuery>("TCustomQuery", &TDataSet::StaticClassInfo())
-                                       .String("SQL", &TCustomQuery::SQL, &TCustomQuery::SetSQL, "")
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<TCustomQuery>("TCustomQuery", &TDataSet::StaticClassInfo)
+                                     .String<&TCustomQuery::SQL, &TCustomQuery::SetSQL>("SQL", "")
+                                     .Build();
     return info;
 }
 

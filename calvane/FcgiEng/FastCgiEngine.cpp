@@ -46,8 +46,8 @@ std::unique_ptr<TStringList> RequestVariablesOf(char** Envp) {
 }  // namespace
 
 const TClassInfo& TFastCgiEngine::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TFastCgiEngine>("TFastCgiEngine", &TCGIStdEngine::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TFastCgiEngine>("TFastCgiEngine", &TCGIStdEngine::StaticClassInfo).Creatable().Build();
     return info;
 }
 

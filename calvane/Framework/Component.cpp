@@ -48,37 +48,85 @@ bool TPropInfo::IsDefault(const TPersistent& Obj) const {
     return Default.Equals(Get(Obj));
 }
 
-TClassInfo::TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create)
-    : FName(std::move(Name)), FParent(Parent), FOwn(std::move(Props)), FCreate(Create) {
-    FAll.reserve((FParent ? FParent->Props().size() : 0) + FOwn.size());
-    if (FParent) FAll = FParent->Props();
-    for (const TPropInfo& p : FOwn) FAll.push_back(&p);
+namespace {
+
+// The first entry of Info's chain, the base's first, whose name Same
+// finds equal to Name.
+template <class Same>
+const TPropInfo* FindInChain(const TClassInfo& Info, std::string_view Name, Same SameName) {
+    if (const TClassInfo* base = Info.Parent())
+        if (const TPropInfo* p = FindInChain(*base, Name, SameName)) return p;
+    for (const TPropInfo* p = Info.OwnBegin(); p != Info.OwnEnd(); ++p)
+        if (SameName(p->Name, Name)) return p;
+    return nullptr;
 }
 
-TClassInfo::TClassInfo(const TClassInfo& Other)
-    : TClassInfo(Other.FName, Other.FParent, Other.FOwn, Other.FCreate) {}
-
-TClassInfo& TClassInfo::operator=(const TClassInfo& Other) {
-    if (this != &Other) *this = TClassInfo(Other);
-    return *this;
-}
+}  // namespace
 
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // Names are written as the table writes them almost always, so the
     // same bytes are looked for first, lengths before bytes. A class's
     // names differ in more than letter case, so the match found either
     // way is the same one.
-    for (const TPropInfo* p : FAll)
-        if (p->Name.size() == Name.size() && p->Name == Name) return p;
-    for (const TPropInfo* p : FAll)
-        if (AnsiSameText(p->Name, Name)) return p;
-    return nullptr;
+    auto same = [](std::string_view A, std::string_view B) { return A.size() == B.size() && A == B; };
+    if (const TPropInfo* p = FindInChain(*this, Name, same)) return p;
+    return FindInChain(*this, Name, [](std::string_view A, std::string_view B) { return AnsiSameText(A, B); });
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
-    for (const TClassInfo* c = this; c; c = c->FParent)
+    for (const TClassInfo* c = this; c; c = c->Parent())
         if (c == &Other) return true;
     return false;
+}
+
+// ---- TPropList ---------------------------------------------------------------
+
+// The levels go from the root class down to the class itself; a level
+// with no entries of its own is passed over.
+TPropList::iterator::iterator(const TClassInfo* Top, const TClassInfo* Level) : FTop(Top), FLevel(Level) {
+    SkipEmptyLevels();
+}
+
+void TPropList::iterator::SkipEmptyLevels() {
+    while (FLevel && FLevel->OwnBegin() + FIndex == FLevel->OwnEnd()) {
+        if (FLevel == FTop) {
+            FLevel = nullptr;
+        } else {
+            // The class one level down: the one whose base this level is.
+            const TClassInfo* c = FTop;
+            while (c->Parent() != FLevel) c = c->Parent();
+            FLevel = c;
+        }
+        FIndex = 0;
+    }
+}
+
+TPropList::iterator& TPropList::iterator::operator++() {
+    ++FIndex;
+    SkipEmptyLevels();
+    return *this;
+}
+
+TPropList::iterator TPropList::begin() const {
+    const TClassInfo* root = FClass;
+    while (const TClassInfo* p = root->Parent()) root = p;
+    return iterator(FClass, root);
+}
+
+size_t TPropList::size() const {
+    size_t n = 0;
+    for (const TClassInfo* c = FClass; c; c = c->Parent()) n += c->OwnEnd() - c->OwnBegin();
+    return n;
+}
+
+const TPropInfo* TPropList::operator[](size_t I) const {
+    // The class's own entries are the last ones; walk up until I falls
+    // among a level's.
+    size_t first = size();
+    for (const TClassInfo* c = FClass;; c = c->Parent()) {
+        first -= c->OwnEnd() - c->OwnBegin();
+        if (I >= first) return c->OwnBegin() + (I - first);
+    }
 }
 
 std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::string(); }
@@ -86,14 +134,14 @@ std::string ComponentName(const TComponent* C) { return C ? C->Name() : std::str
 // ---- TObject / TPersistent -----------------------------------------------
 
 const TClassInfo& TObject::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TObject>("TObject", nullptr).BuildStatic();
+    static constexpr auto info = TClassBuilder<TObject>("TObject", nullptr).Build();
     return info;
 }
 
 const TClassInfo& TObject::ClassInfo() const { return StaticClassInfo(); }
 
 const TClassInfo& TPersistent::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TPersistent>("TPersistent", &TObject::StaticClassInfo()).BuildStatic();
+    static constexpr auto info = TClassBuilder<TPersistent>("TPersistent", &TObject::StaticClassInfo).Build();
     return info;
 }
 
@@ -120,8 +168,8 @@ void TPersistent::Assign(const TPersistent& Source) {
 // ---- TComponent ----------------------------------------------------------
 
 const TClassInfo& TComponent::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TComponent>("TComponent", &TPersistent::StaticClassInfo).Creatable().Build();
     return info;
 }
 

@@ -17,7 +17,7 @@ public:
     // The class's published property table (TObject's is empty).
     virtual const TClassInfo& ClassInfo() const;
     static const TClassInfo& StaticClassInfo();
-    const std::string& ClassName() const { return ClassInfo().Name(); }
+    std::string ClassName() const { return std::string(ClassInfo().Name()); }
     bool InheritsFrom(const TClassInfo& Class) const { return ClassInfo().InheritsFrom(Class); }
 };
 
@@ -67,7 +67,7 @@ public:
     template <class T>
     T& ComponentAs(const std::string& AName) const {
         if (T* c = FindComponentAs<T>(AName)) return *c;
-        NoComponentOfClass(AName, T::StaticClassInfo().Name());
+        NoComponentOfClass(AName, std::string(T::StaticClassInfo().Name()));
     }
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);

@@ -287,8 +287,9 @@ void ResolveFixups(TComponent& Root, const Fixups& fix, const std::string& File)
         if (!f.Target.empty()) {
             target = FindReferenced(Root, f.Target);
             if (!target) at.Fail("no component named " + f.Target);
-            if (!target->InheritsFrom(*f.Prop->ComponentClass))
-                at.Fail(f.Target + " is a " + target->ClassName() + ", not a " + f.Prop->ComponentClass->Name());
+            const TClassInfo& wanted = f.Prop->ComponentClass();
+            if (!target->InheritsFrom(wanted))
+                at.Fail(f.Target + " is a " + target->ClassName() + ", not a " + std::string(wanted.Name()));
         }
         at.Guard([&] { f.Prop->SetComponent(*f.Obj, target); });
     }
@@ -430,7 +431,7 @@ template <class Node>
 void ReadRoot(TComponent& Root, const Node& j, const Place& file) {
     if (const TClassInfo* info = RootClass(j, file))
         if (!Root.InheritsFrom(*info))
-            file.Fail("the form's class " + info->Name() + " does not fit a " + Root.ClassName());
+            file.Fail("the form's class " + std::string(info->Name()) + " does not fit a " + Root.ClassName());
     ReadRootOfItsClass(Root, j, file);
 }
 
@@ -521,7 +522,7 @@ TComponent* CreateFromTree(const Node& j, const Place& at, TComponent* Owner, co
     const TClassInfo* info = RootClass(j, at);
     if (!info) info = &Base;
     if (!info->InheritsFrom(Base) || !info->Creatable())
-        at.Fail("the class " + info->Name() + " is not a creatable " + Base.Name());
+        at.Fail("the class " + std::string(info->Name()) + " is not a creatable " + std::string(Base.Name()));
     std::unique_ptr<TComponent> c(info->Create(Owner));
     if (Created) Created(*c);
     ReadRootOfItsClass(*c, j, at);

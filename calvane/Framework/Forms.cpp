@@ -31,19 +31,19 @@ void FinalizeAtExit() { Application.Finalize(); }
 
 const TClassInfo& TForm::StaticClassInfo() {
     static constexpr std::string_view kWindowStateNames[] = {"wsNormal", "wsMinimized", "wsMaximized"};
-    static const TClassInfo& info = TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo())
-                                       .String("Caption", &TForm::Caption, &TForm::SetCaption, "")
-                                       .Enum("WindowState", &TForm::WindowState, &TForm::SetWindowState, kWindowStateNames,
-                                             int64_t(wsNormal))
-                                       .Bool("Visible", &TForm::Visible, &TForm::SetVisible, false)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TForm>("TForm", &TComponent::StaticClassInfo)
+            .String<&TForm::Caption, &TForm::SetCaption>("Caption", "")
+            .Enum<&TForm::WindowState, &TForm::SetWindowState>("WindowState", kWindowStateNames, int64_t(wsNormal))
+            .Bool<&TForm::Visible, &TForm::SetVisible>("Visible", false)
+            .Creatable()
+            .Build();
     return info;
 }
 
 const TClassInfo& TDataModule::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TDataModule>("TDataModule", &TComponent::StaticClassInfo).Creatable().Build();
     return info;
 }
 
@@ -266,13 +266,13 @@ void SetIsLibrary(bool Value) { gIsLibrary = Value; }
 // ---- TTimer / TThread --------------------------------------------------------
 
 const TClassInfo& TTimer::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
-                                       .Bool("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, true)
-                                       .Int("Interval", &TTimer::Interval, &TTimer::SetInterval, int64_t(1000))
-                                       .Event<TNotifyEvent>("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer,
-                                                            "TNotifyEvent")
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo)
+            .Bool<&TTimer::Enabled, &TTimer::SetEnabled>("Enabled", true)
+            .Int<&TTimer::Interval, &TTimer::SetInterval>("Interval", int64_t(1000))
+            .Event<TNotifyEvent, &TTimer::OnTimer, &TTimer::SetOnTimer>("OnTimer", "TNotifyEvent")
+            .Creatable()
+            .Build();
     return info;
 }
 

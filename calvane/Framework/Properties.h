@@ -5,12 +5,11 @@
 #pragma once
 
 #include <any>
-#include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,36 +29,6 @@ class TClassInfo;
 std::string ComponentName(const TComponent* C);
 
 enum class TPropKind { Bool, Int, String, Enum, Strings, Object, Event, Component };
-
-template <class Sig>
-class TPropFn;
-// A property's accessor: a plain function and the member pointer it calls,
-// kept as bytes. Class tables hold a few per property; unlike std::function
-// they cost a few stores to build and nothing to destroy.
-template <class R, class... A>
-class TPropFn<R(A...)> {
-public:
-    using Thunk = R (*)(const void* Member, A...);
-    TPropFn() = default;
-    template <class M>
-    TPropFn(Thunk Call, M Member) : FCall(Call) {
-        static_assert(sizeof(M) <= sizeof FMember && std::is_trivially_copyable_v<M>, "a member pointer");
-        std::memcpy(FMember, &Member, sizeof(M));
-    }
-    R operator()(A... Args) const { return FCall(FMember, std::forward<A>(Args)...); }
-    explicit operator bool() const { return FCall != nullptr; }
-    // The member pointer of type M given when it was made.
-    template <class M>
-    static M Member(const void* Bytes) {
-        M m;
-        std::memcpy(&m, Bytes, sizeof m);
-        return m;
-    }
-
-private:
-    Thunk FCall = nullptr;
-    alignas(void*) unsigned char FMember[2 * sizeof(void*)] = {};
-};
 
 // A stored property value: Booleans, integers (also enumerations by ordinal and
 // colours), texts and string lists.
@@ -117,6 +86,9 @@ private:
     std::string_view FText;
 };
 
+// One published property. Entries are plain constant data: the accessors
+// are plain functions made for the property's member functions, so that a
+// class's table is laid out by the compiler and costs nothing at run time.
 struct TPropInfo {
     // The name as the table was written with it: a view of a literal (or
     // of other text that lives as long as the program).
@@ -129,43 +101,48 @@ struct TPropInfo {
     int64_t MaxValue = std::numeric_limits<int64_t>::max();
     TPropDefault Default;  // none: the value is always stored
     // Bool, Int, String, Enum, Strings
-    TPropFn<TPropValue(const TPersistent&)> Get;
-    TPropFn<void(TPersistent&, const TPropValue&)> Set;
+    TPropValue (*Get)(const TPersistent&) = nullptr;
+    void (*Set)(TPersistent&, const TPropValue&) = nullptr;
     // Component: a reference to a component owned elsewhere. Get gives its
     // name ("" for none); form files store the name and resolve it once the
     // whole form is read.
-    TPropFn<TComponent*(const TPersistent&)> GetComponent;
-    TPropFn<void(TPersistent&, TComponent*)> SetComponent;
-    const TClassInfo* ComponentClass = nullptr;  // what the reference must be
+    TComponent* (*GetComponent)(const TPersistent&) = nullptr;
+    void (*SetComponent)(TPersistent&, TComponent*) = nullptr;
+    const TClassInfo& (*ComponentClass)() = nullptr;  // what the reference must be
     // Object: the owned persistent sub-object
-    TPropFn<TPersistent*(TPersistent&)> GetObject;
+    TPersistent* (*GetObject)(TPersistent&) = nullptr;
     // Event: assigns a registered handler; false when its type does not fit
-    TPropFn<bool(TPersistent&, const std::any&)> BindEvent;
-    TPropFn<bool(const TPersistent&)> EventAssigned;
+    bool (*BindEvent)(TPersistent&, const std::any&) = nullptr;
+    bool (*EventAssigned)(const TPersistent&) = nullptr;
     const char* EventTypeName = "";
 
     // True when the value equals the declared default (and so is not stored).
     bool IsDefault(const TPersistent& Obj) const;
 };
-// Entries copy as bytes: a table's list grows and is copied without a
-// constructor or destructor per entry.
-static_assert(std::is_trivially_copyable_v<TPropInfo>);
 
+class TPropList;
+
+// A class's description: its name, its base, its own published properties
+// and how to create one. Made by TClassBuilder as constant data (see there);
+// each class has exactly one, so classes compare by its address, and it is
+// never copied.
 class TClassInfo {
 public:
     using Factory = TComponent* (*)(TComponent* Owner);
+    // The base's StaticClassInfo, called when the base is asked for: a
+    // function, not the table's address, so that tables can be constants.
+    using ParentFn = const TClassInfo& (*)();
 
-    TClassInfo(std::string Name, const TClassInfo* Parent, std::vector<TPropInfo> Props, Factory Create);
-    // Copies point into their own property entries, not the original's.
-    TClassInfo(const TClassInfo& Other);
-    TClassInfo& operator=(const TClassInfo& Other);
-    TClassInfo(TClassInfo&& Other) = default;
-    TClassInfo& operator=(TClassInfo&& Other) = default;
+    TClassInfo(const TClassInfo&) = delete;
+    TClassInfo& operator=(const TClassInfo&) = delete;
 
-    const std::string& Name() const { return FName; }
-    const TClassInfo* Parent() const { return FParent; }
+    std::string_view Name() const { return FName; }
+    const TClassInfo* Parent() const { return FParent ? &FParent() : nullptr; }
     // All published properties, the base's first, in published order.
-    const std::vector<const TPropInfo*>& Props() const { return FAll; }
+    TPropList Props() const;
+    // The properties this class adds to its base's, in published order.
+    const TPropInfo* OwnBegin() const { return FOwn; }
+    const TPropInfo* OwnEnd() const { return FOwn + FOwnCount; }
     // Case-insensitive lookup; nullptr when the class has no such property.
     const TPropInfo* FindProp(std::string_view Name) const;
     bool InheritsFrom(const TClassInfo& Other) const;
@@ -174,50 +151,208 @@ public:
     TComponent* Create(TComponent* Owner) const { return FCreate ? FCreate(Owner) : nullptr; }
     bool Creatable() const { return FCreate != nullptr; }
 
-private:
-    std::string FName;
-    const TClassInfo* FParent;
-    std::vector<TPropInfo> FOwn;
-    std::vector<const TPropInfo*> FAll;
+protected:
+    constexpr TClassInfo(std::string_view Name, ParentFn Parent, size_t OwnCount, Factory Create)
+        : FName(Name), FParent(Parent), FOwnCount(OwnCount), FCreate(Create) {}
+    std::string_view FName;
+    ParentFn FParent;
+    const TPropInfo* FOwn = nullptr;  // set by the table that holds the entries
+    size_t FOwnCount;
     Factory FCreate;
 };
 
-// Builds the table of class C, one property per call, in published order:
-//   static const TClassInfo& info = TClassBuilder<TFoo>("TFoo", &TBase::StaticClassInfo())
-//       .Bool("Active", &TFoo::Active, &TFoo::SetActive, false)
-//       .Creatable()
-//       .BuildStatic();
-// Each entry is made in its place in the table, its accessors from plain
-// functions (no allocation, nothing to destroy). Property names, enumeration
-// names and event type names are kept as views: pass literals (or static
-// arrays), never text that goes away.
-template <class C>
-class TClassBuilder {
-    using GetFn = TPropFn<TPropValue(const TPersistent&)>;
-    using SetFn = TPropFn<void(TPersistent&, const TPropValue&)>;
-    template <class M>
-    static M Of(const void* Member) {
-        return GetFn::template Member<M>(Member);
+// A class's description with its own entries in it: what
+// TClassBuilder::Build makes, kept in a static constant.
+template <size_t N>
+class TStaticClassInfo : public TClassInfo {
+public:
+    constexpr TStaticClassInfo(std::string_view Name, ParentFn Parent, const TPropInfo (&Props)[N ? N : 1],
+                               Factory Create)
+        : TClassInfo(Name, Parent, N, Create), FEntries{} {
+        for (size_t i = 0; i < N; ++i) FEntries[i] = Props[i];
+        FOwn = FEntries;
     }
+
+private:
+    TPropInfo FEntries[N ? N : 1];
+};
+
+// All published properties of a class, the base's first: a view that walks
+// the class and its bases, each of which holds only its own entries.
+class TPropList {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = const TPropInfo*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = value_type;
+        iterator() = default;
+        const TPropInfo* operator*() const { return FLevel->OwnBegin() + FIndex; }
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator r = *this;
+            ++*this;
+            return r;
+        }
+        bool operator==(const iterator& O) const { return FLevel == O.FLevel && FIndex == O.FIndex; }
+        bool operator!=(const iterator& O) const { return !(*this == O); }
+
+    private:
+        friend class TPropList;
+        iterator(const TClassInfo* Top, const TClassInfo* Level);
+        void SkipEmptyLevels();
+        const TClassInfo* FTop = nullptr;
+        const TClassInfo* FLevel = nullptr;  // nullptr: the end
+        size_t FIndex = 0;
+    };
+
+    explicit TPropList(const TClassInfo& Class) : FClass(&Class) {}
+    iterator begin() const;
+    iterator end() const { return iterator(); }
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    // The I-th property, the base's first; I < size().
+    const TPropInfo* operator[](size_t I) const;
+    const TPropInfo* front() const { return (*this)[0]; }
+    const TPropInfo* back() const { return (*this)[size() - 1]; }
+
+private:
+    const TClassInfo* FClass;
+};
+
+inline TPropList TClassInfo::Props() const { return TPropList(*this); }
+
+namespace detail {
+
+// The functions a class's table calls for a property of class C, one per
+// member function: made by the compiler from the member pointers given as
+// template arguments, so that a table entry is a plain function pointer.
+template <class M>
+struct TMemberClass;
+template <class R, class K>
+struct TMemberClass<R K::*> {
+    using type = K;
+};
+
+template <class C>
+struct TAccess {
+    // The object as the class that declares member M: C or one of its
+    // bases (not always the first: a mixin's accessors are published too).
+    template <auto M>
+    static const auto& Self(const TPersistent& O) {
+        return static_cast<const typename TMemberClass<decltype(M)>::type&>(static_cast<const C&>(O));
+    }
+    template <auto M>
+    static auto& Self(TPersistent& O) {
+        return static_cast<typename TMemberClass<decltype(M)>::type&>(static_cast<C&>(O));
+    }
+    template <auto G>
+    using Value = std::decay_t<decltype((std::declval<const C&>().*G)())>;
+
+    template <auto G>
+    static TPropValue GetBool(const TPersistent& O) {
+        return TPropValue(bool((Self<G>(O).*G)()));
+    }
+    template <auto G>
+    static TPropValue GetInt(const TPersistent& O) {
+        return TPropValue(int64_t((Self<G>(O).*G)()));
+    }
+    template <auto G>
+    static TPropValue GetString(const TPersistent& O) {
+        return TPropValue(std::string((Self<G>(O).*G)()));
+    }
+    template <auto G>
+    static TPropValue GetStrings(const TPersistent& O) {
+        return TPropValue((Self<G>(O).*G)().ToVector());
+    }
+    template <auto S>
+    static void SetBool(TPersistent& O, const TPropValue& V) {
+        (Self<S>(O).*S)(std::get<bool>(V));
+    }
+    // Int and Enum: the value converted to the type the getter returns.
+    template <auto G, auto S>
+    static void SetInt(TPersistent& O, const TPropValue& V) {
+        (Self<S>(O).*S)(static_cast<Value<G>>(std::get<int64_t>(V)));
+    }
+    template <auto S>
+    static void SetString(TPersistent& O, const TPropValue& V) {
+        (Self<S>(O).*S)(std::get<std::string>(V));
+    }
+    template <auto S>
+    static void SetStrings(TPersistent& O, const TPropValue& V) {
+        const auto& lines = std::get<std::vector<std::string>>(V);
+        TStringList l;
+        l.SetCapacity(static_cast<int>(lines.size()));
+        for (const std::string& s : lines) l.Add(s);
+        (Self<S>(O).*S)(l);
+    }
+    template <auto G>
+    static TPersistent* GetObject(TPersistent& O) {
+        return &(Self<G>(O).*G)();
+    }
+    template <auto G>
+    static TComponent* GetComponent(const TPersistent& O) {
+        return (Self<G>(O).*G)();
+    }
+    template <auto G>
+    static TPropValue GetComponentName(const TPersistent& O) {
+        return TPropValue(ComponentName((Self<G>(O).*G)()));
+    }
+    template <class T, auto S>
+    static void SetComponent(TPersistent& O, TComponent* V) {
+        (Self<S>(O).*S)(static_cast<T*>(V));
+    }
+    template <class E, auto S>
+    static bool BindEvent(TPersistent& O, const std::any& H) {
+        const E* e = std::any_cast<E>(&H);
+        if (!e) return false;
+        (Self<S>(O).*S)(*e);
+        return true;
+    }
+    template <auto G>
+    static bool EventAssigned(const TPersistent& O) {
+        return static_cast<bool>((Self<G>(O).*G)());
+    }
+    static TComponent* Create(TComponent* Owner) { return new C(Owner); }
+};
+
+}  // namespace detail
+
+// Builds the table of class C as a constant, one property per call, in
+// published order; the accessors are template arguments:
+//   const TClassInfo& TFoo::StaticClassInfo() {
+//       static constexpr auto info = TClassBuilder<TFoo>("TFoo", &TBase::StaticClassInfo)
+//           .Bool<&TFoo::Active, &TFoo::SetActive>("Active", false)
+//           .Creatable()
+//           .Build();
+//       return info;
+//   }
+// The compiler evaluates the whole chain, so the table is data in the
+// program: nothing is built, allocated or destroyed when it runs. Property
+// names, enumeration names and event type names are kept as views: pass
+// literals (or static arrays), never text that goes away.
+template <class C, size_t N = 0>
+class TClassBuilder {
+    using Access = detail::TAccess<C>;
 
 public:
-    TClassBuilder(std::string Name, const TClassInfo* Parent) : FName(std::move(Name)), FParent(Parent) {}
+    constexpr TClassBuilder(std::string_view Name, TClassInfo::ParentFn Parent) : FName(Name), FParent(Parent) {}
 
-    template <class G, class S>
-    TClassBuilder& Bool(std::string_view Name, G Get, S Set, std::optional<bool> Def = std::nullopt) {
-        TPropInfo& p = Add(Name, TPropKind::Bool);
-        p.Get = GetFn([](const void* m, const TPersistent& o) { return TPropValue((static_cast<const C&>(o).*Of<G>(m))()); },
-                      Get);
-        p.Set = SetFn([](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<bool>(v)); },
-                      Set);
+    template <auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Bool(std::string_view Name, std::optional<bool> Def = std::nullopt) const {
+        TPropInfo p = Entry(Name, TPropKind::Bool);
+        p.Get = &Access::template GetBool<G>;
+        p.Set = &Access::template SetBool<S>;
         if (Def) p.Default = TPropDefault::Of(*Def);
-        return *this;
+        return With(p);
     }
 
-    template <class G, class S>
-    TClassBuilder& Int(std::string_view Name, G Get, S Set, std::optional<int64_t> Def = std::nullopt) {
-        TPropInfo& p = Add(Name, TPropKind::Int);
-        using Value = std::decay_t<decltype((std::declval<const C&>().*Get)())>;
+    template <auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Int(std::string_view Name, std::optional<int64_t> Def = std::nullopt) const {
+        TPropInfo p = Entry(Name, TPropKind::Int);
+        using Value = typename Access::template Value<G>;
         if constexpr (std::is_integral_v<Value> && sizeof(Value) <= sizeof(int64_t)) {
             p.MinValue = int64_t(std::numeric_limits<Value>::min());
             p.MaxValue = static_cast<uint64_t>(std::numeric_limits<Value>::max()) >
@@ -225,180 +360,110 @@ public:
                              ? std::numeric_limits<int64_t>::max()
                              : int64_t(std::numeric_limits<Value>::max());
         }
-        p.Get = GetFn(
-            [](const void* m, const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Of<G>(m))())); },
-            Get);
-        p.Set = SetFn(
-            [](const void* m, TPersistent& o, const TPropValue& v) {
-                (static_cast<C&>(o).*Of<S>(m))(static_cast<Value>(std::get<int64_t>(v)));
-            },
-            Set);
+        p.Get = &Access::template GetInt<G>;
+        p.Set = &Access::template SetInt<G, S>;
         if (Def) p.Default = TPropDefault::Of(int64_t(*Def));
-        return *this;
+        return With(p);
     }
 
     // Def, when given, is a literal (the table keeps a view of it).
-    template <class G, class S>
-    TClassBuilder& String(std::string_view Name, G Get, S Set, std::optional<std::string_view> Def = std::nullopt) {
-        TPropInfo& p = Add(Name, TPropKind::String);
-        p.Get = GetFn(
-            [](const void* m, const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*Of<G>(m))())); },
-            Get);
-        p.Set = SetFn(
-            [](const void* m, TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*Of<S>(m))(std::get<std::string>(v)); },
-            Set);
+    template <auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> String(std::string_view Name,
+                                             std::optional<std::string_view> Def = std::nullopt) const {
+        TPropInfo p = Entry(Name, TPropKind::String);
+        p.Get = &Access::template GetString<G>;
+        p.Set = &Access::template SetString<S>;
         if (Def) p.Default = TPropDefault::Of(*Def);
-        return *this;
+        return With(p);
     }
-    // A default given as a std::string would be gone once the statement
-    // ends: write it as a literal.
-    template <class G, class S, class T, std::enable_if_t<std::is_same_v<std::decay_t<T>, std::string>, int> = 0>
-    TClassBuilder& String(std::string_view Name, G Get, S Set, T&& Def) = delete;
 
     // An enumeration stored by value name; Names lists them by ordinal.
-    template <class G, class S>
-    TClassBuilder& Enum(std::string_view Name, G Get, S Set, TEnumNames Names, std::optional<int64_t> Def = std::nullopt) {
-        TPropInfo& p = Add(Name, TPropKind::Enum);
+    template <auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Enum(std::string_view Name, TEnumNames Names,
+                                           std::optional<int64_t> Def = std::nullopt) const {
+        TPropInfo p = Entry(Name, TPropKind::Enum);
         p.EnumNames = Names;
-        p.Get = GetFn(
-            [](const void* m, const TPersistent& o) { return TPropValue(int64_t((static_cast<const C&>(o).*Of<G>(m))())); },
-            Get);
-        p.Set = SetFn(
-            [](const void* m, TPersistent& o, const TPropValue& v) {
-                using Arg = std::decay_t<decltype((std::declval<const C&>().*std::declval<G>())())>;
-                (static_cast<C&>(o).*Of<S>(m))(static_cast<Arg>(std::get<int64_t>(v)));
-            },
-            Set);
+        p.Get = &Access::template GetInt<G>;
+        p.Set = &Access::template SetInt<G, S>;
         if (Def) p.Default = TPropDefault::Of(int64_t(*Def));
-        return *this;
+        return With(p);
     }
 
-    // A string list property; Get returns the list, Set copies from a list.
-    template <class G, class S>
-    TClassBuilder& Strings(std::string_view Name, G Get, S Set) {
-        TPropInfo& p = Add(Name, TPropKind::Strings);
-        p.Get = GetFn(
-            [](const void* m, const TPersistent& o) {
-                const TStringList& l = (static_cast<const C&>(o).*Of<G>(m))();
-                return TPropValue(l.ToVector());
-            },
-            Get);
-        p.Set = SetFn(
-            [](const void* m, TPersistent& o, const TPropValue& v) {
-                const auto& lines = std::get<std::vector<std::string>>(v);
-                TStringList l;
-                l.SetCapacity(static_cast<int>(lines.size()));
-                for (const std::string& s : lines) l.Add(s);
-                (static_cast<C&>(o).*Of<S>(m))(l);
-            },
-            Set);
+    // A string list property; G returns the list, S copies from a list.
+    template <auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Strings(std::string_view Name) const {
+        TPropInfo p = Entry(Name, TPropKind::Strings);
+        p.Get = &Access::template GetStrings<G>;
+        p.Set = &Access::template SetStrings<S>;
         p.Default = TPropDefault::EmptyList();
-        return *this;
+        return With(p);
     }
 
     // An owned persistent sub-object whose own properties nest in the form.
-    template <class G>
-    TClassBuilder& Object(std::string_view Name, G Get) {
-        TPropInfo& p = Add(Name, TPropKind::Object);
-        p.GetObject = TPropFn<TPersistent*(TPersistent&)>(
-            [](const void* m, TPersistent& o) -> TPersistent* { return &(static_cast<C&>(o).*Of<G>(m))(); }, Get);
-        return *this;
+    template <auto G>
+    constexpr TClassBuilder<C, N + 1> Object(std::string_view Name) const {
+        TPropInfo p = Entry(Name, TPropKind::Object);
+        p.GetObject = &Access::template GetObject<G>;
+        return With(p);
     }
 
     // A reference to a component of class T (not owned). The writer is
     // expected to register for the component's removal notice.
-    template <class T, class G, class S>
-    TClassBuilder& Component(std::string_view Name, G Get, S Set) {
-        TPropInfo& p = Add(Name, TPropKind::Component);
-        p.ComponentClass = &T::StaticClassInfo();
-        p.GetComponent = TPropFn<TComponent*(const TPersistent&)>(
-            [](const void* m, const TPersistent& o) -> TComponent* { return (static_cast<const C&>(o).*Of<G>(m))(); },
-            Get);
-        p.SetComponent = TPropFn<void(TPersistent&, TComponent*)>(
-            [](const void* m, TPersistent& o, TComponent* v) { (static_cast<C&>(o).*Of<S>(m))(static_cast<T*>(v)); },
-            Set);
-        p.Get = GetFn(
-            [](const void* m, const TPersistent& o) {
-                const TComponent* c = (static_cast<const C&>(o).*Of<G>(m))();
-                return TPropValue(ComponentName(c));
-            },
-            Get);
+    template <class T, auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Component(std::string_view Name) const {
+        TPropInfo p = Entry(Name, TPropKind::Component);
+        p.ComponentClass = &T::StaticClassInfo;
+        p.GetComponent = &Access::template GetComponent<G>;
+        p.SetComponent = &Access::template SetComponent<T, S>;
+        p.Get = &Access::template GetComponentName<G>;
         p.Default = TPropDefault::Of(std::string_view());
-        return *this;
+        return With(p);
     }
 
     // An event of type E (a std::function type), bound by handler name.
     // TypeName names E in messages and lives as long as the program (a
     // literal).
-    template <class E, class G, class S>
-    TClassBuilder& Event(std::string_view Name, G Get, S Set, const char* TypeName) {
-        TPropInfo& p = Add(Name, TPropKind::Event);
+    template <class E, auto G, auto S>
+    constexpr TClassBuilder<C, N + 1> Event(std::string_view Name, const char* TypeName) const {
+        TPropInfo p = Entry(Name, TPropKind::Event);
         p.EventTypeName = TypeName;
-        p.BindEvent = TPropFn<bool(TPersistent&, const std::any&)>(
-            [](const void* m, TPersistent& o, const std::any& h) {
-                const E* e = std::any_cast<E>(&h);
-                if (!e) return false;
-                (static_cast<C&>(o).*Of<S>(m))(*e);
-                return true;
-            },
-            Set);
-        p.EventAssigned = TPropFn<bool(const TPersistent&)>(
-            [](const void* m, const TPersistent& o) { return static_cast<bool>((static_cast<const C&>(o).*Of<G>(m))()); },
-            Get);
-        return *this;
+        p.BindEvent = &Access::template BindEvent<E, S>;
+        p.EventAssigned = &Access::template EventAssigned<G>;
+        return With(p);
     }
 
-    TClassBuilder& Creatable() {
-        FCreate = [](TComponent* Owner) -> TComponent* { return new C(Owner); };
-        return *this;
+    constexpr TClassBuilder Creatable() const {
+        TClassBuilder r = *this;
+        r.FCreate = &Access::Create;
+        return r;
     }
 
-    // The table, its entries in a list of their exact size.
-    TClassInfo Build() {
-        std::vector<TPropInfo> props = FCount > kInline ? std::move(FSpill) : std::vector<TPropInfo>(Slot(0), Slot(FCount));
-        return TClassInfo(std::move(FName), FParent, std::move(props), FCreate);
-    }
-    // The table for the class's StaticClassInfo: made once and kept for the
-    // program's life, never destroyed (component destructors and unit
-    // finalization run from an exit handler, after the function-local
-    // statics built later are gone, and a process that ends has no use for
-    // tearing it down).
-    // Each class's table lives in storage of its own made with the program,
-    // so that making it allocates only its property lists; a second call
-    // for the same class (the tables make one each) gets one on the heap.
-    const TClassInfo& BuildStatic() {
-        alignas(TClassInfo) static unsigned char storage[sizeof(TClassInfo)];
-        static std::atomic<bool> used{false};
-        if (used.exchange(true, std::memory_order_relaxed)) return *new TClassInfo(Build());
-        return *new (storage) TClassInfo(Build());
-    }
+    // The table; keep it in a static constexpr variable (see above).
+    constexpr TStaticClassInfo<N> Build() const { return TStaticClassInfo<N>(FName, FParent, FProps, FCreate); }
 
 private:
-    // Entries are made in the builder's own room (no allocation, and
-    // entries copy as bytes), then copied once into a list of the exact
-    // size; a class publishing more than the room holds goes on in a list
-    // on the heap.
-    static constexpr size_t kInline = 16;
-    TPropInfo* Slot(size_t I) { return std::launder(reinterpret_cast<TPropInfo*>(FSlots + I * sizeof(TPropInfo))); }
-    TPropInfo& Add(std::string_view Name, TPropKind Kind) {
-        TPropInfo* p;
-        if (FCount < kInline) {
-            p = new (Slot(FCount)) TPropInfo();
-        } else {
-            if (FCount == kInline) FSpill.assign(Slot(0), Slot(kInline));
-            p = &FSpill.emplace_back();
-        }
-        ++FCount;
-        p->Name = Name;
-        p->Kind = Kind;
-        return *p;
+    template <class, size_t>
+    friend class TClassBuilder;
+
+    static constexpr TPropInfo Entry(std::string_view Name, TPropKind Kind) {
+        TPropInfo p;
+        p.Name = Name;
+        p.Kind = Kind;
+        return p;
     }
-    std::string FName;
-    const TClassInfo* FParent;
-    size_t FCount = 0;
-    alignas(TPropInfo) unsigned char FSlots[kInline * sizeof(TPropInfo)];
-    std::vector<TPropInfo> FSpill;
+    // This builder's entries and P after them.
+    constexpr TClassBuilder<C, N + 1> With(const TPropInfo& P) const {
+        TClassBuilder<C, N + 1> r(FName, FParent);
+        r.FCreate = FCreate;
+        for (size_t i = 0; i < N; ++i) r.FProps[i] = FProps[i];
+        r.FProps[N] = P;
+        return r;
+    }
+
+    std::string_view FName;
+    TClassInfo::ParentFn FParent;
     TClassInfo::Factory FCreate = nullptr;
+    TPropInfo FProps[N ? N : 1] = {};
 };
 
 // Declares the class's table; define StaticClassInfo() in the .cpp file.

@@ -33,28 +33,28 @@ THttpInterface HttpInterface() {
 
 const TClassInfo& TGeneralHttpEngine::StaticClassInfo() {
     using E = TGeneralHttpEngine;
-    static const TClassInfo& info =
-        TClassBuilder<E>("TGeneralHttpEngine", &TGeneralHttpComponent::StaticClassInfo())
-            .Bool("AutoHttpHeader", &E::AutoHttpHeader, &E::SetAutoHttpHeader, true)
-            .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
-            .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
-            .Int("AutoReadLimit", &E::AutoReadLimit, &E::SetAutoReadLimit, int64_t(10000))
-            .String("TempDir", &E::TempDir, &E::SetTempDir)
-            .Enum("CGIMode", &E::CGIMode, &E::SetCGIMode, CGIModeNames())
-            .Bool("CgiAutoTerminate", &E::CgiAutoTerminate, &E::SetCgiAutoTerminate)
-            .String("SessionName", &E::SessionName, &E::SetSessionName)
-            .Event<TExecRequestEvent>("OnExecRequest", &E::OnExecRequest, &E::SetOnExecRequest, "TExecRequestEvent")
-            .Event<TFirstExecRequestEvent>("OnFirstExecRequest", &E::OnFirstExecRequest, &E::SetOnFirstExecRequest,
-                                           "TFirstExecRequestEvent")
-            .Event<TLastExecRequestEvent>("OnLastExecRequest", &E::OnLastExecRequest, &E::SetOnLastExecRequest,
-                                          "TLastExecRequestEvent")
-            .Event<TRequestErrorEvent>("OnRequestError", &E::OnRequestError, &E::SetOnRequestError,
-                                       "TRequestErrorEvent")
-            .String("OnIsapiExtensionVersion", &E::OnIsapiExtensionVersion, &E::SetOnIsapiExtensionVersion)
-            .String("OnIsapiFilterProc", &E::OnIsapiFilterProc, &E::SetOnIsapiFilterProc)
-            .String("OnIsapiFilterVersion", &E::OnIsapiFilterVersion, &E::SetOnIsapiFilterVersion)
+    static constexpr auto info =
+        TClassBuilder<E>("TGeneralHttpEngine", &TGeneralHttpComponent::StaticClassInfo)
+            .Bool<&E::AutoHttpHeader, &E::SetAutoHttpHeader>("AutoHttpHeader", true)
+            .String<&E::AutoContentType, &E::SetAutoContentType>("AutoContentType")
+            .Bool<&E::AutoReadInput, &E::SetAutoReadInput>("AutoReadInput", true)
+            .Int<&E::AutoReadLimit, &E::SetAutoReadLimit>("AutoReadLimit", int64_t(10000))
+            .String<&E::TempDir, &E::SetTempDir>("TempDir")
+            .Enum<&E::CGIMode, &E::SetCGIMode>("CGIMode", CGIModeNames())
+            .Bool<&E::CgiAutoTerminate, &E::SetCgiAutoTerminate>("CgiAutoTerminate")
+            .String<&E::SessionName, &E::SetSessionName>("SessionName")
+            .Event<TExecRequestEvent, &E::OnExecRequest, &E::SetOnExecRequest>("OnExecRequest", "TExecRequestEvent")
+            .Event<TFirstExecRequestEvent, &E::OnFirstExecRequest, &E::SetOnFirstExecRequest>("OnFirstExecRequest",
+                                                                                              "TFirstExecRequestEvent")
+            .Event<TLastExecRequestEvent, &E::OnLastExecRequest, &E::SetOnLastExecRequest>("OnLastExecRequest",
+                                                                                           "TLastExecRequestEvent")
+            .Event<TRequestErrorEvent, &E::OnRequestError, &E::SetOnRequestError>("OnRequestError",
+                                                                                  "TRequestErrorEvent")
+            .String<&E::OnIsapiExtensionVersion, &E::SetOnIsapiExtensionVersion>("OnIsapiExtensionVersion")
+            .String<&E::OnIsapiFilterProc, &E::SetOnIsapiFilterProc>("OnIsapiFilterProc")
+            .String<&E::OnIsapiFilterVersion, &E::SetOnIsapiFilterVersion>("OnIsapiFilterVersion")
             .Creatable()
-            .BuildStatic();
+            .Build();
     return info;
 }
 

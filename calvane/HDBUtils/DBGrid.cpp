@@ -46,53 +46,52 @@ void AppendTags(std::string& Line, bool Bold, bool Italic, bool Underline, bool 
 
 const TClassInfo& TGridStyle::StaticClassInfo() {
     using C = TGridStyle;
-    static const TClassInfo& info = TClassBuilder<C>("TGridStyle", &TPersistent::StaticClassInfo())
-                                       .Bool("Border", &C::Border, &C::SetBorder, true)
-                                       .Int("BorderWidth", &C::BorderWidth, &C::SetBorderWidth, 1)
-                                       .Bool("CellPadding", &C::CellPadding, &C::SetCellPadding)
-                                       .Int("CellPaddingWidth", &C::CellPaddingWidth, &C::SetCellPaddingWidth, 1)
-                                       .Bool("CellSpacing", &C::CellSpacing, &C::SetCellSpacing)
-                                       .Int("CellSpacingWidth", &C::CellSpacingWidth, &C::SetCellSpacingWidth, 1)
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TGridStyle", &TPersistent::StaticClassInfo)
+                                     .Bool<&C::Border, &C::SetBorder>("Border", true)
+                                     .Int<&C::BorderWidth, &C::SetBorderWidth>("BorderWidth", 1)
+                                     .Bool<&C::CellPadding, &C::SetCellPadding>("CellPadding")
+                                     .Int<&C::CellPaddingWidth, &C::SetCellPaddingWidth>("CellPaddingWidth", 1)
+                                     .Bool<&C::CellSpacing, &C::SetCellSpacing>("CellSpacing")
+                                     .Int<&C::CellSpacingWidth, &C::SetCellSpacingWidth>("CellSpacingWidth", 1)
+                                     .Build();
     return info;
 }
 
 const TClassInfo& TGridContent::StaticClassInfo() {
     using C = TGridContent;
-    static const TClassInfo& info = TClassBuilder<C>("TGridContent", &TPersistent::StaticClassInfo())
-                                       .Int("MaxRows", &C::MaxRows, &C::SetMaxRows, -1)
-                                       .Int("StartRow", &C::StartRow, &C::SetStartRow, -1)
-                                       .Bool("RecordNumber", &C::RecordNumber, &C::SetRecordNumber)
-                                       .Bool("Reversed", &C::Reversed, &C::SetReversed)
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TGridContent", &TPersistent::StaticClassInfo)
+                                     .Int<&C::MaxRows, &C::SetMaxRows>("MaxRows", -1)
+                                     .Int<&C::StartRow, &C::SetStartRow>("StartRow", -1)
+                                     .Bool<&C::RecordNumber, &C::SetRecordNumber>("RecordNumber")
+                                     .Bool<&C::Reversed, &C::SetReversed>("Reversed")
+                                     .Build();
     return info;
 }
 
 const TClassInfo& TGridTitle::StaticClassInfo() {
     using C = TGridTitle;
-    static const TClassInfo& info =
-        TClassBuilder<C>("TGridTitle", &TPersistent::StaticClassInfo())
-            .Enum("VAlign", &C::VAlign, &C::SetVAlign, kVAlignNames)
-            .String("Caption", &C::Caption, &C::SetCaption)
-            .Bool("Bold", &C::Bold, &C::SetBold)
-            .Bool("Italic", &C::Italic, &C::SetItalic)
-            .Bool("Underline", &C::Underline, &C::SetUnderline)
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TGridTitle", &TPersistent::StaticClassInfo)
+                                     .Enum<&C::VAlign, &C::SetVAlign>("VAlign", kVAlignNames)
+                                     .String<&C::Caption, &C::SetCaption>("Caption")
+                                     .Bool<&C::Bold, &C::SetBold>("Bold")
+                                     .Bool<&C::Italic, &C::SetItalic>("Italic")
+                                     .Bool<&C::Underline, &C::SetUnderline>("Underline")
+                                     .Build();
     return info;
 }
 
 const TClassInfo& TGridHeader::StaticClassInfo() {
     using C = TGridHeader;
-    static const TClassInfo& info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo())
-                                       .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames)
-                                       .Int("TextColor", &C::TextColor, &C::SetTextColor)
-                                       .Int("BGColor", &C::BGColor, &C::SetBGColor)
-                                       .Enum("Size", &C::Size, &C::SetSize, kFontSizeNames, fsDefault)
-                                       .Bool("Bold", &C::Bold, &C::SetBold)
-                                       .Bool("Italic", &C::Italic, &C::SetItalic)
-                                       .Bool("Underline", &C::Underline, &C::SetUnderline)
-                                       .Bool("Visible", &C::Visible, &C::SetVisible, true)
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TGridHeader", &TPersistent::StaticClassInfo)
+                                     .Enum<&C::Align, &C::SetAlign>("Align", kHAlignNames)
+                                     .Int<&C::TextColor, &C::SetTextColor>("TextColor")
+                                     .Int<&C::BGColor, &C::SetBGColor>("BGColor")
+                                     .Enum<&C::Size, &C::SetSize>("Size", kFontSizeNames, fsDefault)
+                                     .Bool<&C::Bold, &C::SetBold>("Bold")
+                                     .Bool<&C::Italic, &C::SetItalic>("Italic")
+                                     .Bool<&C::Underline, &C::SetUnderline>("Underline")
+                                     .Bool<&C::Visible, &C::SetVisible>("Visible", true)
+                                     .Build();
     return info;
 }
 
@@ -100,23 +99,22 @@ const TClassInfo& TGridHeader::StaticClassInfo() {
 
 const TClassInfo& THttpDBGrid::StaticClassInfo() {
     using C = THttpDBGrid;
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpDBGrid", &TComponent::StaticClassInfo())
-            .Enum("Align", &C::Align, &C::SetAlign, kHAlignNames, haDefault)
-            .String("BackGround", &C::BackGround, &C::SetBackGround)
-            .Int("BGColor", &C::BGColor, &C::SetBGColor, clNone)
-            .Int("TextColor", &C::TextColor, &C::SetTextColor, clNone)
-            .Object("Title", &C::Title)
-            .Object("Header", &C::Header)
-            .Object("Style", &C::Style)
-            .Object("Content", &C::Content)
-            .Component<TDataSet>("DataSet", &C::DataSet, &C::SetDataSet)
-            .Event<TCustomiseRowEvent>("OnCustomiseRow", &C::OnCustomiseRow, &C::SetOnCustomiseRow,
-                                       "TCustomiseRowEvent")
-            .Event<TCustomiseFieldEvent>("OnCustomiseField", &C::OnCustomiseField, &C::SetOnCustomiseField,
-                                         "TCustomiseFieldEvent")
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("THttpDBGrid", &TComponent::StaticClassInfo)
+                                     .Enum<&C::Align, &C::SetAlign>("Align", kHAlignNames, haDefault)
+                                     .String<&C::BackGround, &C::SetBackGround>("BackGround")
+                                     .Int<&C::BGColor, &C::SetBGColor>("BGColor", clNone)
+                                     .Int<&C::TextColor, &C::SetTextColor>("TextColor", clNone)
+                                     .Object<&C::Title>("Title")
+                                     .Object<&C::Header>("Header")
+                                     .Object<&C::Style>("Style")
+                                     .Object<&C::Content>("Content")
+                                     .Component<TDataSet, &C::DataSet, &C::SetDataSet>("DataSet")
+                                     .Event<TCustomiseRowEvent, &C::OnCustomiseRow, &C::SetOnCustomiseRow>(
+                                         "OnCustomiseRow", "TCustomiseRowEvent")
+                                     .Event<TCustomiseFieldEvent, &C::OnCustomiseField, &C::SetOnCustomiseField>(
+                                         "OnCustomiseField", "TCustomiseFieldEvent")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

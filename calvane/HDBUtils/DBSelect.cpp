@@ -8,12 +8,11 @@ namespace calvane {
 
 const TClassInfo& THttpDBSelect::StaticClassInfo() {
     using C = THttpDBSelect;
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpDBSelect", &THttpSelect::StaticClassInfo())
-            .String("DataField", &C::GetDataField, &C::SetDataField)
-            .Component<TDataSource>("DataSource", &C::GetDataSource, &C::SetDataSource)
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("THttpDBSelect", &THttpSelect::StaticClassInfo)
+                                     .String<&C::GetDataField, &C::SetDataField>("DataField")
+                                     .Component<TDataSource, &C::GetDataSource, &C::SetDataSource>("DataSource")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

@@ -13,19 +13,19 @@ const TClassInfo& THttpInput::StaticClassInfo() {
     using C = THttpInput;
     using AreaGetter = const TStringList& (C::*)() const;
     static constexpr std::string_view kInputTypeNames[] = {"iHidden", "iPassword", "iText"};
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpInput", &TComponent::StaticClassInfo())
-            .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
-            .String("VariableName", &C::VariableName, &C::SetVariableName)
-            .Enum("InputType", &C::InputType, &C::SetInputType, kInputTypeNames)
-            .Int("Rows", &C::Rows, &C::SetRows)
-            .Int("Cols", &C::Cols, &C::SetCols)
-            .Int("MaxLength", &C::MaxLength, &C::SetMaxLength)
-            .Bool("Disabled", &C::Disabled, &C::SetDisabled)
-            .String("DefaultText", &C::DefaultText, &C::SetDefaultText)
-            .Strings("DefaultTextArea", static_cast<AreaGetter>(&C::DefaultTextArea), &C::SetDefaultTextArea)
+    static constexpr auto info =
+        TClassBuilder<C>("THttpInput", &TComponent::StaticClassInfo)
+            .Bool<&C::AutoRemember, &C::SetAutoRemember>("AutoRemember")
+            .String<&C::VariableName, &C::SetVariableName>("VariableName")
+            .Enum<&C::InputType, &C::SetInputType>("InputType", kInputTypeNames)
+            .Int<&C::Rows, &C::SetRows>("Rows")
+            .Int<&C::Cols, &C::SetCols>("Cols")
+            .Int<&C::MaxLength, &C::SetMaxLength>("MaxLength")
+            .Bool<&C::Disabled, &C::SetDisabled>("Disabled")
+            .String<&C::DefaultText, &C::SetDefaultText>("DefaultText")
+            .Strings<static_cast<AreaGetter>(&C::DefaultTextArea), &C::SetDefaultTextArea>("DefaultTextArea")
             .Creatable()
-            .BuildStatic();
+            .Build();
     return info;
 }
 

@@ -8,32 +8,32 @@ namespace calvane {
 
 const TClassInfo& TBodyColors::StaticClassInfo() {
     using C = TBodyColors;
-    static const TClassInfo& info = TClassBuilder<C>("TBodyColors", &TPersistent::StaticClassInfo())
-                                       .Int("BackGround", &C::BackGround, &C::SetBackGround, int64_t(clNone))
-                                       .Int("Text", &C::Text, &C::SetText, int64_t(clNone))
-                                       .Int("Link", &C::Link, &C::SetLink, int64_t(clNone))
-                                       .Int("VisitedLink", &C::VisitedLink, &C::SetVisitedLink, int64_t(clNone))
-                                       .Int("ActiveLink", &C::ActiveLink, &C::SetActiveLink, int64_t(clNone))
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TBodyColors", &TPersistent::StaticClassInfo)
+                                     .Int<&C::BackGround, &C::SetBackGround>("BackGround", int64_t(clNone))
+                                     .Int<&C::Text, &C::SetText>("Text", int64_t(clNone))
+                                     .Int<&C::Link, &C::SetLink>("Link", int64_t(clNone))
+                                     .Int<&C::VisitedLink, &C::SetVisitedLink>("VisitedLink", int64_t(clNone))
+                                     .Int<&C::ActiveLink, &C::SetActiveLink>("ActiveLink", int64_t(clNone))
+                                     .Build();
     return info;
 }
 
 const TClassInfo& THttpMaster::StaticClassInfo() {
     using C = THttpMaster;
     using ColorsGetter = TBodyColors& (C::*)();
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpMaster", &TComponent::StaticClassInfo())
-            .Object("Colors", static_cast<ColorsGetter>(&C::Colors))
-            .String("Address", &C::Address, &C::SetAddress)
-            .String("Title", &C::Title, &C::SetTitle)
-            .String("HeadOptions", &C::HeadOptions, &C::SetHeadOptions)
-            .String("BodyOptions", &C::BodyOptions, &C::SetBodyOptions)
-            .Event<THtmlHeadEvent>("OnHtmlHead", &C::OnHtmlHead, &C::SetOnHtmlHead, "THtmlHeadEvent")
-            .Event<THtmlBodyEvent>("OnHtmlBody", &C::OnHtmlBody, &C::SetOnHtmlBody, "THtmlBodyEvent")
-            .String("Background", &C::Background, &C::SetBackground)
-            .Int("RefreshInterval", &C::RefreshInterval, &C::SetRefreshInterval)
+    static constexpr auto info =
+        TClassBuilder<C>("THttpMaster", &TComponent::StaticClassInfo)
+            .Object<static_cast<ColorsGetter>(&C::Colors)>("Colors")
+            .String<&C::Address, &C::SetAddress>("Address")
+            .String<&C::Title, &C::SetTitle>("Title")
+            .String<&C::HeadOptions, &C::SetHeadOptions>("HeadOptions")
+            .String<&C::BodyOptions, &C::SetBodyOptions>("BodyOptions")
+            .Event<THtmlHeadEvent, &C::OnHtmlHead, &C::SetOnHtmlHead>("OnHtmlHead", "THtmlHeadEvent")
+            .Event<THtmlBodyEvent, &C::OnHtmlBody, &C::SetOnHtmlBody>("OnHtmlBody", "THtmlBodyEvent")
+            .String<&C::Background, &C::SetBackground>("Background")
+            .Int<&C::RefreshInterval, &C::SetRefreshInterval>("RefreshInterval")
             .Creatable()
-            .BuildStatic();
+            .Build();
     return info;
 }
 

@@ -13,21 +13,20 @@ const TClassInfo& THttpSelect::StaticClassInfo() {
     using C = THttpSelect;
     using ItemsGetter = const TStringList& (C::*)() const;
     static constexpr std::string_view kUnitsNames[] = {"uPixel", "uChar"};
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpSelect", &TComponent::StaticClassInfo())
-            .Bool("AutoRemember", &C::AutoRemember, &C::SetAutoRemember)
-            .Strings("Items", static_cast<ItemsGetter>(&C::Items), &C::SetItems)
-            .Bool("MultipleChoice", &C::MultipleChoice, &C::SetMultipleChoice)
-            .String("VariableName", &C::VariableName, &C::SetVariableName)
-            .String("Selection", &C::Selection, &C::SetSelection)
-            .Int("NumberShown", &C::NumberShown, &C::SetNumberShown)
-            .Int("Width", &C::Width, &C::SetWidth)
-            .Int("Height", &C::Height, &C::SetHeight)
-            .Enum("Units", &C::Units, &C::SetUnits, kUnitsNames)
-            .Event<TCustomiseOptionEvent>("OnCustomiseOption", &C::OnCustomiseOption, &C::SetOnCustomiseOption,
-                                          "TCustomiseOptionEvent")
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("THttpSelect", &TComponent::StaticClassInfo)
+                                     .Bool<&C::AutoRemember, &C::SetAutoRemember>("AutoRemember")
+                                     .Strings<static_cast<ItemsGetter>(&C::Items), &C::SetItems>("Items")
+                                     .Bool<&C::MultipleChoice, &C::SetMultipleChoice>("MultipleChoice")
+                                     .String<&C::VariableName, &C::SetVariableName>("VariableName")
+                                     .String<&C::Selection, &C::SetSelection>("Selection")
+                                     .Int<&C::NumberShown, &C::SetNumberShown>("NumberShown")
+                                     .Int<&C::Width, &C::SetWidth>("Width")
+                                     .Int<&C::Height, &C::SetHeight>("Height")
+                                     .Enum<&C::Units, &C::SetUnits>("Units", kUnitsNames)
+                                     .Event<TCustomiseOptionEvent, &C::OnCustomiseOption, &C::SetOnCustomiseOption>(
+                                         "OnCustomiseOption", "TCustomiseOptionEvent")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

@@ -17,30 +17,29 @@ namespace calvane {
 
 const TClassInfo& THttpTextFilterComponent::StaticClassInfo() {
     using C = THttpTextFilterComponent;
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpTextFilterComponent", &TComponent::StaticClassInfo())
-            .Event<THttpEntryEvent>("OnHttpEntry", &C::OnHttpEntry, &C::SetOnHttpEntry, "THttpEntryEvent")
-            .BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<C>("THttpTextFilterComponent", &TComponent::StaticClassInfo)
+            .Event<THttpEntryEvent, &C::OnHttpEntry, &C::SetOnHttpEntry>("OnHttpEntry", "THttpEntryEvent")
+            .Build();
     return info;
 }
 
 const TClassInfo& THttpMemoFilter::StaticClassInfo() {
     using C = THttpMemoFilter;
     using TextGetter = const TStringList& (C::*)() const;
-    static const TClassInfo& info =
-        TClassBuilder<C>("THttpMemoFilter", &THttpTextFilterComponent::StaticClassInfo())
-            .Strings("Text", static_cast<TextGetter>(&C::Text), &C::SetText)
-            .Creatable()
-            .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("THttpMemoFilter", &THttpTextFilterComponent::StaticClassInfo)
+                                     .Strings<static_cast<TextGetter>(&C::Text), &C::SetText>("Text")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 
 const TClassInfo& THttpFileFilter::StaticClassInfo() {
     using C = THttpFileFilter;
-    static const TClassInfo& info = TClassBuilder<C>("THttpFileFilter", &THttpTextFilterComponent::StaticClassInfo())
-                                       .String("FileName", &C::FileName, &C::SetFileName)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("THttpFileFilter", &THttpTextFilterComponent::StaticClassInfo)
+                                     .String<&C::FileName, &C::SetFileName>("FileName")
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

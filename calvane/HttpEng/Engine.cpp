@@ -68,35 +68,29 @@ THttpEngine* CurrentHttpEngine() { return tContext.CurrentEngine; }
 void SetCurrentHttpEngine(THttpEngine* Engine) { tContext.CurrentEngine = Engine; }
 
 const TClassInfo& TGeneralHttpComponent::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TGeneralHttpComponent>("TGeneralHttpComponent", &TComponent::StaticClassInfo()).BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TGeneralHttpComponent>("TGeneralHttpComponent", &TComponent::StaticClassInfo).Build();
     return info;
 }
 
 const TClassInfo& THttpEngine::StaticClassInfo() {
     using E = THttpEngine;
-    static const TClassInfo& info =
-        TClassBuilder<E>("THttpEngine", &TComponent::StaticClassInfo())
-            .String("AutoContentType", &E::AutoContentType, &E::SetAutoContentType)
-            .Bool("AutoReadInput", &E::AutoReadInput, &E::SetAutoReadInput, true)
-            .Int("AutoReadLimit", &E::AutoReadLimit, &E::SetAutoReadLimit, int64_t(10000))
-            .Bool("AutoHttpHeader", &E::AutoHttpHeader, &E::SetAutoHttpHeader, true)
-            .String("TempDir", &E::TempDir, &E::SetTempDir)
-            .Event<TExecRequestEvent>("OnExecRequest", &E::OnExecRequest, &E::SetOnExecRequest,
-                                      "TExecRequestEvent")
-            .Event<TFirstExecRequestEvent>("OnFirstExecRequest", &E::OnFirstExecRequest,
-                                           &E::SetOnFirstExecRequest, "TFirstExecRequestEvent")
-            .Event<TRequestErrorEvent>("OnRequestError", &E::OnRequestError, &E::SetOnRequestError,
-                                       "TRequestErrorEvent")
-            .Event<TLastExecRequestEvent>("OnLastExecRequest", &E::OnLastExecRequest, &E::SetOnLastExecRequest,
-                                          "TLastExecRequestEvent")
-            .BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<E>("THttpEngine", &TComponent::StaticClassInfo)
+            .String<&E::AutoContentType, &E::SetAutoContentType>("AutoContentType")
+            .Bool<&E::AutoReadInput, &E::SetAutoReadInput>("AutoReadInput", true)
+            .Int<&E::AutoReadLimit, &E::SetAutoReadLimit>("AutoReadLimit", int64_t(10000))
+            .Bool<&E::AutoHttpHeader, &E::SetAutoHttpHeader>("AutoHttpHeader", true)
+            .String<&E::TempDir, &E::SetTempDir>("TempDir")
+            .Event<TExecRequestEvent, &E::OnExecRequest, &E::SetOnExecRequest>("OnExecRequest", "TExecRequestEvent")
+            .Event<TFirstExecRequestEvent, &E::OnFirstExecRequest, &E::SetOnFirstExecRequest>("OnFirstExecRequest",
+                                                                                              "TFirstExecRequestEvent")
+            .Event<TRequestErrorEvent, &E::OnRequestError, &E::SetOnRequestError>("OnRequestError",
+                                                                                  "TRequestErrorEvent")
+            .Event<TLastExecRequestEvent, &E::OnLastExecRequest, &E::SetOnLastExecRequest>("OnLastExecRequest",
+                                                                                           "TLastExecRequestEvent")
+            .Build();
     return info;
-}
-
-TEnumNames CGIModeNames() {
-    static constexpr std::string_view kNames[] = {"NormalMode", "ServerMode", "ServerThreadMode"};
-    return kNames;
 }
 
 void THttpEngine::TakeSettings(TFirstExecRequestEvent OnFirst, TExecRequestEvent OnExec, TLastExecRequestEvent OnLast,

@@ -19,7 +19,8 @@ extern const char* const NotAvailable;  // "#1NOT_AVAILABLE#1"
 
 enum TCGIMode : uint8_t { NormalMode = 0, ServerMode = 1, ServerThreadMode = 2 };
 // The value names of TCGIMode by ordinal, as form files store them.
-TEnumNames CGIModeNames();
+inline constexpr std::string_view kCGIModeNames[] = {"NormalMode", "ServerMode", "ServerThreadMode"};
+constexpr TEnumNames CGIModeNames() { return kCGIModeNames; }
 
 using TExecRequestEvent = std::function<void(TObject* Sender)>;
 using TFirstExecRequestEvent = std::function<void(TObject* Sender)>;

@@ -109,11 +109,11 @@ std::string PgPlaceholders(const std::string& SQL, std::vector<std::string>& Nam
 
 const TClassInfo& TPgQuery::StaticClassInfo() {
     using C = TPgQuery;
-    static const TClassInfo& info = TClassBuilder<C>("TPgQuery", &TCustomQuery::StaticClassInfo())
-                                       .String("ConnectionString", &C::ConnectionString, &C::SetConnectionString, "")
-                                       .Int("FetchSize", &C::FetchSize, &C::SetFetchSize, 100)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TPgQuery", &TCustomQuery::StaticClassInfo)
+                                     .String<&C::ConnectionString, &C::SetConnectionString>("ConnectionString", "")
+                                     .Int<&C::FetchSize, &C::SetFetchSize>("FetchSize", 100)
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

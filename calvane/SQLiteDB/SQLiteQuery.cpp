@@ -89,12 +89,12 @@ TDateTime IntegerDate(int64_t V) {
 
 const TClassInfo& TSQLiteQuery::StaticClassInfo() {
     using C = TSQLiteQuery;
-    static const TClassInfo& info = TClassBuilder<C>("TSQLiteQuery", &TCustomQuery::StaticClassInfo())
-                                       .String("DatabaseName", &C::DatabaseName, &C::SetDatabaseName, "")
-                                       .Int("BusyTimeout", &C::BusyTimeout, &C::SetBusyTimeout, 5000)
-                                       .Int("MmapSize", &C::MmapSize, &C::SetMmapSize, 268435456)
-                                       .Creatable()
-                                       .BuildStatic();
+    static constexpr auto info = TClassBuilder<C>("TSQLiteQuery", &TCustomQuery::StaticClassInfo)
+                                     .String<&C::DatabaseName, &C::SetDatabaseName>("DatabaseName", "")
+                                     .Int<&C::BusyTimeout, &C::SetBusyTimeout>("BusyTimeout", 5000)
+                                     .Int<&C::MmapSize, &C::SetMmapSize>("MmapSize", 268435456)
+                                     .Creatable()
+                                     .Build();
     return info;
 }
 

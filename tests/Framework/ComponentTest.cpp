@@ -208,29 +208,47 @@ TEST_F(ComponentTest, DescendantTableExtendsItsBaseInPublishedOrder) {
     EXPECT_FALSE(TTestWidget::StaticClassInfo().FindProp("Limit")->Default.has_value());
 }
 
-// A class publishing more properties than the builder makes room for at
-// first keeps them all, in order, each with its own default.
-TEST(ClassBuilder, ManyPropertiesKeepTheirOrderAndDefaults) {
-    static constexpr std::string_view kNames[] = {"P0",  "P1",  "P2",  "P3",  "P4",  "P5",  "P6",
-                                                  "P7",  "P8",  "P9",  "P10", "P11", "P12", "P13",
-                                                  "P14", "P15", "P16", "P17", "P18", "P19", "P20"};
-    for (size_t count : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), std::size(kNames)}) {
-        TClassBuilder<TTestWidget> b("TMany", &TTestWidget::StaticClassInfo());
-        for (size_t i = 0; i < count; ++i)
-            b.Int(kNames[i], &TTestWidget::Count, &TTestWidget::SetCount, int64_t(i * 10));
-        const TClassInfo info = b.Build();
-        const size_t base = TTestWidget::StaticClassInfo().Props().size();
-        ASSERT_EQ(info.Props().size(), base + count) << count;
-        EXPECT_EQ(info.Props().front(), TTestWidget::StaticClassInfo().Props().front());
-        for (size_t i = 0; i < count; ++i) {
-            const TPropInfo* p = info.Props()[base + i];
-            EXPECT_EQ(p->Name, kNames[i]) << count;
-            EXPECT_TRUE(p->Default == TPropValue(int64_t(i * 10))) << count << " " << i;
-            std::string lower(kNames[i]);
-            lower[0] = 'p';
-            EXPECT_EQ(info.FindProp(lower), p) << count;
-        }
-    }
+// Tables made by the compiler: a class below a class below TTestWidget,
+// whose own bases publish nothing.
+constexpr auto kMiddle = TClassBuilder<TTestWidget>("TMiddle", &TTestWidget::StaticClassInfo)
+                             .Int<&TTestWidget::Count, &TTestWidget::SetCount>("P0", 0)
+                             .Int<&TTestWidget::Count, &TTestWidget::SetCount>("P1", 10)
+                             .Build();
+const TClassInfo& Middle() { return kMiddle; }
+constexpr auto kBottom =
+    TClassBuilder<TTestWidget>("TBottom", &Middle).Int<&TTestWidget::Count, &TTestWidget::SetCount>("Q0", 20).Build();
+
+// The list of all properties is its bases' in order, then its own; levels
+// that publish nothing are passed over, and reading it by index, from the
+// front or the back gives what going through it gives.
+TEST(ClassTable, PropertiesOfEveryLevelInPublishedOrder) {
+    std::vector<std::string> expected = PropNames(TTestWidget::StaticClassInfo());
+    for (const char* own : {"P0", "P1", "Q0"}) expected.push_back(own);
+    EXPECT_EQ(PropNames(kBottom), expected);
+    const TPropList all = kBottom.Props();
+    ASSERT_EQ(all.size(), expected.size());
+    size_t i = 0;
+    for (const TPropInfo* p : all) EXPECT_EQ(all[i++], p) << i;
+    EXPECT_EQ(all.front(), TTestWidget::StaticClassInfo().Props().front());
+    EXPECT_EQ(all.back(), kBottom.OwnBegin());
+    EXPECT_EQ(kBottom.Parent(), &kMiddle);
+    EXPECT_TRUE(kBottom.InheritsFrom(TComponent::StaticClassInfo()));
+    EXPECT_FALSE(kMiddle.InheritsFrom(kBottom));
+    // Lookups reach every level, and each entry reads through its own
+    // accessor with its own default.
+    EXPECT_EQ(kBottom.FindProp("q0"), kBottom.OwnBegin());
+    EXPECT_EQ(kBottom.FindProp("p1"), kMiddle.OwnBegin() + 1);
+    EXPECT_EQ(kBottom.FindProp("Active"), TTestWidget::StaticClassInfo().FindProp("Active"));
+    EXPECT_EQ(kBottom.FindProp("Q"), nullptr);
+    TTestWidget w(nullptr);
+    w.SetCount(20);
+    EXPECT_TRUE(kBottom.FindProp("Q0")->IsDefault(w));
+    EXPECT_FALSE(kBottom.FindProp("P1")->IsDefault(w));
+    EXPECT_EQ(std::get<int64_t>(kBottom.FindProp("P0")->Get(w)), 20);
+    // A class whose chain publishes nothing has an empty list.
+    const TPropList none = TComponent::StaticClassInfo().Props();
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(none.begin() == none.end());
 }
 
 // A declared default equals a value only of its own kind and content, as the
@@ -265,28 +283,6 @@ TEST(PropDefault, EqualsOnlyTheValueOfItsKind) {
         const auto& c = cases[i];
         EXPECT_EQ(c.Default.Equals(c.Value), c.Equal) << "case " << i;
         EXPECT_EQ(c.Default.has_value() && *c.Default == c.Value, c.Equal) << "case " << i;
-    }
-}
-
-TEST_F(ComponentTest, ACopiedClassTableOutlivesItsOriginal) {
-    auto original = std::make_unique<TClassInfo>(
-        TClassBuilder<TTestWidget>("TCopied", &TComponent::StaticClassInfo())
-            .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
-            .Build());
-    const TClassInfo copy = *original;
-    TClassInfo assigned = TComponent::StaticClassInfo();
-    assigned = *original;
-    // The copies' entries are their own, not the original's...
-    EXPECT_NE(copy.Props().back(), original->Props().back());
-    EXPECT_NE(assigned.Props().back(), original->Props().back());
-    original.reset();
-    // ...so they still work once it is gone.
-    TTestWidget w(nullptr);
-    w.SetCount(42);
-    for (const TClassInfo* info : {&copy, static_cast<const TClassInfo*>(&assigned)}) {
-        ASSERT_EQ(info->Props().size(), 1u);
-        EXPECT_EQ(info->Props()[0]->Name, "Count");
-        EXPECT_EQ(std::get<int64_t>(info->FindProp("count")->Get(w)), 42);
     }
 }
 

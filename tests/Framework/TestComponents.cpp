@@ -9,29 +9,29 @@ std::vector<std::string>& Journal() {
 }
 
 const TClassInfo& TTestFont::StaticClassInfo() {
-    static const TClassInfo& info = TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClassInfo())
-                                       .String("Face", &TTestFont::Face, &TTestFont::SetFace, "Arial")
-                                       .Int("Size", &TTestFont::Size, &TTestFont::SetSize, int64_t(10))
-                                       .Event<TNotifyEvent>("OnChange", &TTestFont::OnChange,
-                                                            &TTestFont::SetOnChange, "TNotifyEvent")
-                                       .BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TTestFont>("TTestFont", &TPersistent::StaticClassInfo)
+            .String<&TTestFont::Face, &TTestFont::SetFace>("Face", "Arial")
+            .Int<&TTestFont::Size, &TTestFont::SetSize>("Size", int64_t(10))
+            .Event<TNotifyEvent, &TTestFont::OnChange, &TTestFont::SetOnChange>("OnChange", "TNotifyEvent")
+            .Build();
     return info;
 }
 
 const TClassInfo& TTestWidget::StaticClassInfo() {
     static constexpr std::string_view kAlignNames[] = {"alNone", "alTop", "alClient"};
-    static const TClassInfo& info =
-        TClassBuilder<TTestWidget>("TTestWidget", &TComponent::StaticClassInfo())
-            .Bool("Active", &TTestWidget::Active, &TTestWidget::SetActive, false)
-            .Int("Count", &TTestWidget::Count, &TTestWidget::SetCount, int64_t(0))
-            .Int("Limit", &TTestWidget::Limit, &TTestWidget::SetLimit)
-            .String("Caption", &TTestWidget::Caption, &TTestWidget::SetCaption, "")
-            .Enum("Align", &TTestWidget::Align, &TTestWidget::SetAlign, kAlignNames, int64_t(alNone))
-            .Strings("Lines", &TTestWidget::Lines, &TTestWidget::SetLines)
-            .Object("Font", &TTestWidget::Font)
-            .Event<TNotifyEvent>("OnClick", &TTestWidget::OnClick, &TTestWidget::SetOnClick, "TNotifyEvent")
+    static constexpr auto info =
+        TClassBuilder<TTestWidget>("TTestWidget", &TComponent::StaticClassInfo)
+            .Bool<&TTestWidget::Active, &TTestWidget::SetActive>("Active", false)
+            .Int<&TTestWidget::Count, &TTestWidget::SetCount>("Count", int64_t(0))
+            .Int<&TTestWidget::Limit, &TTestWidget::SetLimit>("Limit")
+            .String<&TTestWidget::Caption, &TTestWidget::SetCaption>("Caption", "")
+            .Enum<&TTestWidget::Align, &TTestWidget::SetAlign>("Align", kAlignNames, int64_t(alNone))
+            .Strings<&TTestWidget::Lines, &TTestWidget::SetLines>("Lines")
+            .Object<&TTestWidget::Font>("Font")
+            .Event<TNotifyEvent, &TTestWidget::OnClick, &TTestWidget::SetOnClick>("OnClick", "TNotifyEvent")
             .Creatable()
-            .BuildStatic();
+            .Build();
     return info;
 }
 
@@ -51,8 +51,8 @@ void TTestWidget::Loaded() {
 }
 
 const TClassInfo& TTestWatcher::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TTestWatcher>("TTestWatcher", &TComponent::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info =
+        TClassBuilder<TTestWatcher>("TTestWatcher", &TComponent::StaticClassInfo).Creatable().Build();
     return info;
 }
 
@@ -72,8 +72,7 @@ void TTestWatcher::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 const TClassInfo& TTestForm::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TTestForm>("TTestForm", &TForm::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info = TClassBuilder<TTestForm>("TTestForm", &TForm::StaticClassInfo).Creatable().Build();
     return info;
 }
 
@@ -85,8 +84,7 @@ void TTestForm::Loaded() {
 }
 
 const TClassInfo& TFixedForm::StaticClassInfo() {
-    static const TClassInfo& info =
-        TClassBuilder<TFixedForm>("TFixedForm", &TForm::StaticClassInfo()).Creatable().BuildStatic();
+    static constexpr auto info = TClassBuilder<TFixedForm>("TFixedForm", &TForm::StaticClassInfo).Creatable().Build();
     return info;
 }
 

@@ -156,7 +156,7 @@ TEST(Registration, StartUpMakesClassesKnownToFormFiles) {
 TEST(Registration, PalettePageInOrder) {
     HUtils::Register();
     std::vector<std::string> names;
-    for (const TClassInfo* c : RegisteredComponents("Calvane")) names.push_back(c->Name());
+    for (const TClassInfo* c : RegisteredComponents("Calvane")) names.emplace_back(c->Name());
     EXPECT_EQ(names, (std::vector<std::string>{"THttpMemoFilter", "THttpFileFilter", "THttpSelect", "THttpInput",
                                                "THttpMaster"}));
 }

@@ -24,7 +24,7 @@ TEST(Package, UnitsRunInThePackagesOrder) {
 TEST(Package, RegistrationPutsThePlaceableComponentsOnOnePage) {
     HttpReg::RegisterAll();
     std::vector<std::string> names;
-    for (const TClassInfo* c : RegisteredComponents("Calvane")) names.push_back(c->Name());
+    for (const TClassInfo* c : RegisteredComponents("Calvane")) names.emplace_back(c->Name());
     // The engines reach applications through the general engine, and the
     // filters' abstract base is never placed.
     EXPECT_EQ(names, (std::vector<std::string>{"THttpMemoFilter", "THttpFileFilter", "THttpSelect", "THttpInput",

@@ -90,7 +90,8 @@ std::string TypeText(const TPropInfo& p) {
         case TPropKind::Strings: return "list of texts";
         case TPropKind::Object: return "object";
         case TPropKind::Event: return "event `" + std::string(p.EventTypeName) + "`";
-        case TPropKind::Component: return "component name (`" + p.ComponentClass->Name() + "`)";
+        case TPropKind::Component:
+            return "component name (`" + std::string(p.ComponentClass().Name()) + "`)";
     }
     return "?";
 }
@@ -127,7 +128,7 @@ public:
         const TClassInfo& info = Obj.ClassInfo();
         for (const TPropInfo* p : info.Props()) {
             const std::string name(p->Name);
-            const std::string key = DeclaringClass(info, name).Name() + "." + name;
+            const std::string key = std::string(DeclaringClass(info, name).Name()) + "." + name;
             FOut << "| `" << Prefix << name << "` | " << TypeText(*p) << " | " << DefaultText(*p, Obj) << " | "
                  << Describe(key) << " |\n";
             if (p->Kind == TPropKind::Object) Rows(*p->GetObject(Obj), Prefix + name + ".");
@@ -181,9 +182,10 @@ std::string Generate(const Descriptions& D, std::vector<std::string>& Problems) 
     // Every class on the palette is documented.
     HttpReg::RegisterAll();
     std::set<std::string> documented;
-    for (const Documented& c : Classes()) documented.insert(c.Info.Name());
+    for (const Documented& c : Classes()) documented.emplace(c.Info.Name());
     for (const TClassInfo* c : RegisteredComponents(PalettePage))
-        if (!documented.count(c->Name())) Problems.push_back("the palette class " + c->Name() + " is not documented");
+        if (!documented.count(std::string(c->Name())))
+            Problems.push_back("the palette class " + std::string(c->Name()) + " is not documented");
     return out.str();
 }
 
