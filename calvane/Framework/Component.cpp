@@ -48,29 +48,21 @@ bool TPropInfo::IsDefault(const TPersistent& Obj) const {
     return Default.Equals(Get(Obj));
 }
 
-namespace {
-
-// The first entry of Info's chain, the base's first, whose name Same
-// finds equal to Name.
-template <class Same>
-const TPropInfo* FindInChain(const TClassInfo& Info, std::string_view Name, Same SameName) {
-    if (const TClassInfo* base = Info.Parent())
-        if (const TPropInfo* p = FindInChain(*base, Name, SameName)) return p;
-    for (const TPropInfo* p = Info.OwnBegin(); p != Info.OwnEnd(); ++p)
-        if (SameName(p->Name, Name)) return p;
-    return nullptr;
-}
-
-}  // namespace
-
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
-    // Names are written as the table writes them almost always, so the
-    // same bytes are looked for first, lengths before bytes. A class's
-    // names differ in more than letter case, so the match found either
-    // way is the same one.
-    auto same = [](std::string_view A, std::string_view B) { return A.size() == B.size() && A == B; };
-    if (const TPropInfo* p = FindInChain(*this, Name, same)) return p;
-    return FindInChain(*this, Name, [](std::string_view A, std::string_view B) { return AnsiSameText(A, B); });
+    // The class's own entries first, then its bases' going up: the reader
+    // asks mostly for what the class itself publishes, and no class
+    // publishes a name that one of its bases does (the tests hold the
+    // library to that), so the first match is the only one. Names are
+    // written as the table writes them almost always, so the same bytes
+    // are looked for first, lengths before bytes; a class's names differ
+    // in more than letter case, so the match found either way is the same.
+    for (const TClassInfo* c = this; c; c = c->Parent())
+        for (const TPropInfo* p = c->FOwn; p != c->FOwn + c->FOwnCount; ++p)
+            if (p->Name.size() == Name.size() && p->Name == Name) return p;
+    for (const TClassInfo* c = this; c; c = c->Parent())
+        for (const TPropInfo* p = c->FOwn; p != c->FOwn + c->FOwnCount; ++p)
+            if (AnsiSameText(p->Name, Name)) return p;
+    return nullptr;
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {

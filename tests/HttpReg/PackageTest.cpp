@@ -49,6 +49,22 @@ TEST(Package, EveryUnitTableNamesItsClassesAsTheyNameThemselves) {
     EXPECT_EQ(units, (std::vector<std::string>{"HUtils", "HDBUtils", "CgiWEng", "CgiSEng", "GenEng"}));
 }
 
+// A property lookup takes the first name it meets going from a class up
+// through its bases; that is the only one because no class publishes a
+// name (in any letter case) that a base of it publishes.
+TEST(Package, NoClassPublishesANameOfItsBases) {
+    std::vector<const TClassInfo*> classes;
+    for (const TClassTable* const* t = PackageClassTables; *t; ++t)
+        for (const TClassTableEntry* e = (*t)->Begin; e != (*t)->End; ++e) classes.push_back(&e->Get());
+    for (const char* name : {"TForm", "TDataModule", "TTimer"}) classes.push_back(FindClass(name));
+    ASSERT_GT(classes.size(), 10u);
+    for (const TClassInfo* c : classes) {
+        std::set<std::string> seen;
+        for (const TPropInfo* p : c->Props())
+            EXPECT_TRUE(seen.insert(AnsiUpperCase(std::string(p->Name))).second) << c->Name() << "." << p->Name;
+    }
+}
+
 TEST(Package, FormFilesFindTheLibrarysClassesAfterStartUp) {
     // As a plain CGI process: the start-up steps decide the process's role.
     setenv("SERVER_SOFTWARE", "test-server", 1);
