@@ -374,8 +374,9 @@ void ReadComponents(TComponent& Owner, const Node& list, const Place& at, ReadSe
 // Reading components, writing them back, freeing them and quoting a value
 // in a message all recurse as deep as the file nests, so the nesting is
 // bounded before anything is built: a file may not exhaust the stack. Forms
-// nest two levels per component level, far below this.
-constexpr int kMaxNesting = 100;
+// nest two levels per component level, far below this (kFormMaxNesting,
+// the bound a form image is held to as well).
+constexpr int kMaxNesting = kFormMaxNesting;
 
 bool CheckNesting(int Depth, ordered_json::parse_event_t Event, ordered_json&) {
     const bool opens =
@@ -551,6 +552,7 @@ void WriteImage(const ordered_json& j, TFormImageWriter& out) {
 }
 
 TFormImageNode ImageRoot(const TFormImage& Image, const Place& at) {
+    if (Image.CheckedAtBuild) return TFormImageNode(Image.Data + 4);
     try {
         return CheckFormImage(Image.Data, Image.Size, kMaxNesting);
     } catch (const Exception& e) {

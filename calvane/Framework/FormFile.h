@@ -80,6 +80,11 @@ struct TFormImage {
     const unsigned char* Data;
     size_t Size;
     const char* FileName;  // the form file it was made from, for messages
+    // Set by the source calvane-formc generates, which checks its image
+    // with FormImageIsWhole when it is compiled (a static_assert): such an
+    // image is part of the program and is not checked again each time it is
+    // read. Any other image is checked before it is read.
+    bool CheckedAtBuild = false;
 };
 // Raises Exception for text that is not a valid form file (as reading it
 // would); classes and properties are checked when the image is read.

@@ -39,51 +39,9 @@ bool TFormImageNode::Find(std::string_view Key, TFormImageNode& Value) const {
     return false;
 }
 
-namespace {
-
-// Checks the value at At, which must end by Limit; returns where it ends,
-// or nullptr when it does not fit or is no value.
-const unsigned char* CheckValue(const unsigned char* At, const unsigned char* Limit, int Depth) {
-    if (At >= Limit) return nullptr;
-    const size_t room = size_t(Limit - At);
-    switch (*At) {
-        case 'n':
-        case 'f':
-        case 't': return At + 1;
-        case 'i':
-        case 'u':
-        case 'd': return room >= 9 ? At + 9 : nullptr;
-        case 's': return room >= 5 && room - 5 >= TFormImageNode::Word32(At + 1) ? At + 5 + TFormImageNode::Word32(At + 1) : nullptr;
-        case 'a':
-        case 'o': {
-            if (Depth <= 0 || room < 9 || room - 9 < TFormImageNode::Word32(At + 5)) return nullptr;
-            const bool object = *At == 'o';
-            const unsigned char* end = At + 9;
-            const unsigned char* const stop = end + TFormImageNode::Word32(At + 5);
-            for (uint32_t i = TFormImageNode::Word32(At + 1); i > 0; --i) {
-                if (object) {  // the key, within the object's bytes
-                    if (stop - end < 4 || size_t(stop - end - 4) < TFormImageNode::Word32(end)) return nullptr;
-                    end += 4 + TFormImageNode::Word32(end);
-                }
-                end = CheckValue(end, stop, Depth - 1);
-                if (!end) return nullptr;
-            }
-            return end == stop ? end : nullptr;
-        }
-        default: return nullptr;
-    }
-}
-
-}  // namespace
-
 TFormImageNode CheckFormImage(const unsigned char* Data, size_t Size, int MaxNesting) {
-    if (!Data || Size < 5 || std::memcmp(Data, "CFI1", 4) != 0) throw Exception("not a valid form image");
-    if (CheckValue(Data + 4, Data + Size, MaxNesting) != Data + Size) throw Exception("not a valid form image");
-    // The reader looks members up in the top value without asking its
-    // kind, so anything but an object would be read as one, past its end.
-    const TFormImageNode top(Data + 4);
-    if (!top.IsObject()) throw Exception("not a valid form image");
-    return top;
+    if (!FormImageIsWhole(Data, Size, MaxNesting)) throw Exception("not a valid form image");
+    return TFormImageNode(Data + 4);
 }
 
 void TFormImageWriter::Word32(uint32_t Value) {

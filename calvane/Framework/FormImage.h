@@ -77,7 +77,7 @@ public:
     // Where the records after this value begin.
     const unsigned char* End() const;
 
-    static uint32_t Word32(const unsigned char* At) {
+    static constexpr uint32_t Word32(const unsigned char* At) {
         return uint32_t(At[0]) | uint32_t(At[1]) << 8 | uint32_t(At[2]) << 16 | uint32_t(At[3]) << 24;
     }
     static uint64_t Word64(const unsigned char* At) { return uint64_t(Word32(At)) | uint64_t(Word32(At + 4)) << 32; }
@@ -89,10 +89,66 @@ private:
     const unsigned char* P;
 };
 
+// How deep arrays and objects of a form file (and so of its image) may nest.
+constexpr int kFormMaxNesting = 100;
+
+namespace detail {
+
+// Checks the value at At, which must end by Limit and nest no deeper than
+// Depth arrays and objects; returns where it ends, or nullptr when it does
+// not fit or is no value. Lengths are checked against the room left before
+// any pointer moves past them.
+constexpr const unsigned char* CheckImageValue(const unsigned char* At, const unsigned char* Limit, int Depth) {
+    if (At >= Limit) return nullptr;
+    const size_t room = size_t(Limit - At);
+    switch (*At) {
+        case 'n':
+        case 'f':
+        case 't': return At + 1;
+        case 'i':
+        case 'u':
+        case 'd': return room >= 9 ? At + 9 : nullptr;
+        case 's': {
+            if (room < 5 || room - 5 < TFormImageNode::Word32(At + 1)) return nullptr;
+            return At + 5 + TFormImageNode::Word32(At + 1);
+        }
+        case 'a':
+        case 'o': {
+            if (Depth <= 0 || room < 9 || room - 9 < TFormImageNode::Word32(At + 5)) return nullptr;
+            const bool object = *At == 'o';
+            const unsigned char* end = At + 9;
+            const unsigned char* const stop = end + TFormImageNode::Word32(At + 5);
+            for (uint32_t i = TFormImageNode::Word32(At + 1); i > 0; --i) {
+                if (object) {  // the key, within the object's bytes
+                    if (stop - end < 4 || size_t(stop - end - 4) < TFormImageNode::Word32(end)) return nullptr;
+                    end += 4 + TFormImageNode::Word32(end);
+                }
+                end = CheckImageValue(end, stop, Depth - 1);
+                if (!end) return nullptr;
+            }
+            return end == stop ? end : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
+}  // namespace detail
+
+// True when the Size bytes at Data are a whole image: the records end
+// exactly at its end, nest no deeper than MaxNesting arrays and objects,
+// and the top value is an object (the reader looks members up in it
+// without asking its kind, so anything else would be read past its end).
+// A constant expression, so that the source the build generates checks its
+// image when it is compiled.
+constexpr bool FormImageIsWhole(const unsigned char* Data, size_t Size, int MaxNesting = kFormMaxNesting) {
+    if (!Data || Size < 5 || Data[0] != 'C' || Data[1] != 'F' || Data[2] != 'I' || Data[3] != '1') return false;
+    return detail::CheckImageValue(Data + 4, Data + Size, MaxNesting) == Data + Size && Data[4] == 'o';
+}
+
 // The top-level value of an image of Size bytes at Data, after checking that
-// the records are whole and nest no deeper than MaxNesting arrays and
-// objects; raises Exception("not a valid form image") otherwise. Images are
-// made by the build, but a damaged or foreign one must not be read past its end.
+// it is whole (FormImageIsWhole); raises Exception("not a valid form image")
+// otherwise. Images are made by the build, but a damaged or foreign one
+// must not be read past its end.
 TFormImageNode CheckFormImage(const unsigned char* Data, size_t Size, int MaxNesting);
 
 // Writes the records of one value, depth first: a container's count and

@@ -137,6 +137,9 @@ TEST_F(FormFileTest, ImageCompiledByTheBuildReadsAsItsFile) {
     // And through the application, as a form of its own.
     std::unique_ptr<TForm> form(Application.CreateFormFromImage(ShopFormImage));
     EXPECT_EQ(WriteFormText(*form), WriteFormText(fromFile));
+    // Its generated source checked it when it was compiled, so it is read
+    // without checking it again.
+    EXPECT_TRUE(ShopFormImage.CheckedAtBuild);
     // A damaged image is refused with the file's name.
     const unsigned char junk[] = {0xc1, 0x00};
     TTestForm bad(nullptr);
@@ -308,6 +311,15 @@ TEST_F(FormFileTest, ImagesReadAsTheirFilesForEveryKindOfValue) {
         EXPECT_EQ(image, file);
     }
 }
+
+// The whole-image check is a constant expression, as the generated sources
+// use it: an empty top object passes, the same cut short or a top value of
+// another kind does not.
+constexpr unsigned char kEmptyTop[] = {'C', 'F', 'I', '1', 'o', 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr unsigned char kNullTop[] = {'C', 'F', 'I', '1', 'n'};
+static_assert(FormImageIsWhole(kEmptyTop, sizeof kEmptyTop));
+static_assert(!FormImageIsWhole(kEmptyTop, sizeof kEmptyTop - 1));
+static_assert(!FormImageIsWhole(kNullTop, sizeof kNullTop));
 
 // An image is checked whole before it is read: a damaged one is refused
 // with the file's name and never read past its end (the sanitizer runs
