@@ -14,7 +14,7 @@ namespace calvane {
 // previous name becomes NewName.
 inline void FollowComponentName(std::string& VariableName, std::string& PreviousName, const std::string& NewName,
                                 bool Designing) {
-    if ((Designing && VariableName.empty()) || AnsiUpperCase(VariableName) == AnsiUpperCase(PreviousName))
+    if ((Designing && VariableName.empty()) || AnsiSameText(VariableName, PreviousName))
         VariableName = NewName;
     PreviousName = NewName;
 }
