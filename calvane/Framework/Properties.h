@@ -339,6 +339,10 @@ class TClassBuilder {
 
 public:
     constexpr TClassBuilder(std::string_view Name, TClassInfo::ParentFn Parent) : FName(Name), FParent(Parent) {}
+    // A class name given as a std::string would be gone once the statement
+    // ends (the table keeps a view of it): write it as a literal.
+    template <class T, std::enable_if_t<std::is_same_v<std::decay_t<T>, std::string>, int> = 0>
+    TClassBuilder(T&& Name, TClassInfo::ParentFn Parent) = delete;
 
     template <auto G, auto S>
     constexpr TClassBuilder<C, N + 1> Bool(std::string_view Name, std::optional<bool> Def = std::nullopt) const {
@@ -376,6 +380,10 @@ public:
         if (Def) p.Default = TPropDefault::Of(*Def);
         return With(p);
     }
+    // A default given as a std::string would be gone once the statement
+    // ends: write it as a literal.
+    template <auto G, auto S, class T, std::enable_if_t<std::is_same_v<std::decay_t<T>, std::string>, int> = 0>
+    TClassBuilder<C, N + 1> String(std::string_view Name, T&& Def) const = delete;
 
     // An enumeration stored by value name; Names lists them by ordinal.
     template <auto G, auto S>

@@ -3,6 +3,9 @@
 
 #include <iterator>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "TestComponents.h"
 
@@ -250,6 +253,27 @@ TEST(ClassTable, PropertiesOfEveryLevelInPublishedOrder) {
     EXPECT_TRUE(none.empty());
     EXPECT_TRUE(none.begin() == none.end());
 }
+
+// A table keeps views of the texts it is given, so a class name or a String
+// default given as a std::string (gone once the statement that describes the
+// class ends, when the table is not a constant) is refused when the program
+// is compiled; the same text as a literal is taken.
+template <class Text, class = void>
+struct NamesAClass : std::false_type {};
+template <class Text>
+struct NamesAClass<Text,
+                   std::void_t<decltype(TClassBuilder<TTestWidget>(std::declval<Text>(), &TComponent::StaticClassInfo))>>
+    : std::true_type {};
+template <class Text, class = void>
+struct TakesAStringDefault : std::false_type {};
+template <class Text>
+struct TakesAStringDefault<Text, std::void_t<decltype(TClassBuilder<TTestWidget>("TW", &TComponent::StaticClassInfo)
+                                                          .String<&TTestWidget::Caption, &TTestWidget::SetCaption>(
+                                                              "Caption", std::declval<Text>()))>> : std::true_type {};
+static_assert(NamesAClass<const char (&)[3]>::value);
+static_assert(!NamesAClass<std::string>::value && !NamesAClass<const std::string&>::value);
+static_assert(TakesAStringDefault<const char (&)[3]>::value);
+static_assert(!TakesAStringDefault<std::string>::value && !TakesAStringDefault<const std::string&>::value);
 
 // A declared default equals a value only of its own kind and content, as the
 // value it makes does; none equals nothing.
