@@ -2,6 +2,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,34 @@ TEST(GridProperties, PublishedInOrderWithDefaults) {
             }
         }
     }
+}
+
+// The style flags come from a second base class, not the first: the
+// table's accessors reach them at that base's place in the object, so each
+// flag written through the table is the one the class reads, and back.
+TEST(GridProperties, StyleFlagsOfTheSecondBaseReadAndWriteThroughTheTable) {
+    struct Flag {
+        const char* Name;
+        bool (TTextStyleFlags::*Get)() const;
+    };
+    const Flag flags[] = {{"Bold", &TTextStyleFlags::Bold},
+                          {"Italic", &TTextStyleFlags::Italic},
+                          {"Underline", &TTextStyleFlags::Underline}};
+    THttpDBGrid grid(nullptr);
+    for (TPersistent* o : std::vector<TPersistent*>{&grid.Title(), &grid.Header()}) {
+        TTextStyleFlags& style = o == &grid.Title() ? static_cast<TTextStyleFlags&>(grid.Title()) : grid.Header();
+        for (const Flag& f : flags) {
+            const TPropInfo* p = o->ClassInfo().FindProp(f.Name);
+            ASSERT_NE(p, nullptr) << f.Name;
+            p->Set(*o, true);
+            for (const Flag& g : flags) EXPECT_EQ((style.*g.Get)(), &g == &f) << f.Name << " set, " << g.Name;
+            EXPECT_EQ(p->Get(*o), TPropValue(true)) << f.Name;
+            p->Set(*o, false);
+            EXPECT_EQ(p->Get(*o), TPropValue(false)) << f.Name;
+        }
+    }
+    EXPECT_TRUE(grid.Title().Caption().empty());
+    EXPECT_EQ(grid.Header().Align(), haDefault);
 }
 
 TEST(GridProperties, SubObjectWritersCopy) {
