@@ -254,6 +254,57 @@ TEST(ClassTable, PropertiesOfEveryLevelInPublishedOrder) {
     EXPECT_TRUE(none.begin() == none.end());
 }
 
+// A class TMany below TTestWidget publishing the first Count of these
+// names, each an integer whose default is ten times its place, and a class
+// below it publishing one more: with Count 0 the middle level is empty.
+constexpr std::string_view kManyNames[] = {"P0",  "P1",  "P2",  "P3",  "P4",  "P5",  "P6",
+                                           "P7",  "P8",  "P9",  "P10", "P11", "P12", "P13",
+                                           "P14", "P15", "P16", "P17", "P18", "P19", "P20"};
+template <size_t Count, size_t I = 0, class Builder>
+constexpr auto WithCounts(const Builder& B) {
+    if constexpr (I == Count)
+        return B.Build();
+    else
+        return WithCounts<Count, I + 1>(
+            B.template Int<&TTestWidget::Count, &TTestWidget::SetCount>(kManyNames[I], int64_t(I * 10)));
+}
+template <size_t Count>
+struct Many {
+    static constexpr auto kTable = WithCounts<Count>(TClassBuilder<TTestWidget>("TMany", &TTestWidget::StaticClassInfo));
+    static const TClassInfo& Table() { return kTable; }
+    static constexpr auto kBelow =
+        TClassBuilder<TTestWidget>("TBelowMany", &Table).Int<&TTestWidget::Count, &TTestWidget::SetCount>("Z", 99).Build();
+};
+
+template <size_t Count>
+void ExpectManyInOrderWithTheirDefaults() {
+    const TClassInfo& below = Many<Count>::kBelow;
+    std::vector<std::string> expected = PropNames(TTestWidget::StaticClassInfo());
+    const size_t base = expected.size();
+    for (size_t i = 0; i < Count; ++i) expected.emplace_back(kManyNames[i]);
+    expected.emplace_back("Z");
+    EXPECT_EQ(PropNames(below), expected) << Count;
+    const TPropList all = below.Props();
+    ASSERT_EQ(all.size(), expected.size()) << Count;
+    size_t at = 0;
+    for (const TPropInfo* p : all) EXPECT_EQ(all[at++], p) << Count << " " << at;
+    EXPECT_EQ(all.back(), below.OwnBegin()) << Count;
+    for (size_t i = 0; i < Count; ++i) {
+        const TPropInfo* p = all[base + i];
+        EXPECT_TRUE(p->Default == TPropValue(int64_t(i * 10))) << Count << " " << i;
+        std::string lower(kManyNames[i]);
+        lower[0] = 'p';
+        EXPECT_EQ(below.FindProp(lower), p) << Count << " " << i;
+    }
+    EXPECT_TRUE(below.FindProp("z")->Default == TPropValue(int64_t(99))) << Count;
+}
+
+TEST(ClassTable, ManyPropertiesKeepTheirOrderAndDefaults) {
+    ExpectManyInOrderWithTheirDefaults<0>();
+    ExpectManyInOrderWithTheirDefaults<1>();
+    ExpectManyInOrderWithTheirDefaults<std::size(kManyNames)>();
+}
+
 // A table keeps views of the texts it is given, so a class name or a String
 // default given as a std::string (gone once the statement that describes the
 // class ends, when the table is not a constant) is refused when the program
