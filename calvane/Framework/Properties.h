@@ -183,7 +183,9 @@ class TPropList {
 public:
     class iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // Each step gives the entry's address, not a reference to a stored
+        // element: an input iterator, for range-for and the algorithms.
+        using iterator_category = std::input_iterator_tag;
         using value_type = const TPropInfo*;
         using difference_type = std::ptrdiff_t;
         using pointer = const value_type*;
