@@ -57,6 +57,13 @@ TEST(Package, NoClassPublishesANameOfItsBases) {
     for (const TClassTable* const* t = PackageClassTables; *t; ++t)
         for (const TClassTableEntry* e = (*t)->Begin; e != (*t)->End; ++e) classes.push_back(&e->Get());
     for (const char* name : {"TForm", "TDataModule", "TTimer"}) classes.push_back(FindClass(name));
+    // The data-access classes and the grid's sub-objects, which no unit
+    // table lists.
+    for (const TClassInfo* c : {&TMemDataSet::StaticClassInfo(), &TCustomQuery::StaticClassInfo(),
+                                &TField::StaticClassInfo(), &TDataSource::StaticClassInfo(),
+                                &TGridStyle::StaticClassInfo(), &TGridContent::StaticClassInfo(),
+                                &TGridTitle::StaticClassInfo(), &TGridHeader::StaticClassInfo()})
+        classes.push_back(c);
     ASSERT_GT(classes.size(), 10u);
     for (const TClassInfo* c : classes) {
         std::set<std::string> seen;
