@@ -5,7 +5,6 @@
 #include "Forms.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "SysUtils.h"
@@ -27,34 +26,17 @@ std::vector<ClassEntry>& ClassList() {
     return *l;
 }
 
-// A and B, of one length, alike but for letter case (bytes that are the
-// same need no upper-casing).
-bool SameLetters(std::string_view A, std::string_view B) {
-    for (size_t i = 0; i < A.size(); ++i)
-        if (A[i] != B[i] &&
-            AnsiUpperChar(static_cast<unsigned char>(A[i])) != AnsiUpperChar(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
-}
-
-// Class names compare without letter case, in place: no copies. Most
-// names differ in length, and a form file names a class as it is written,
-// so the length decides most entries and the bytes most of the rest; only
-// a name written in other letter case is compared letter by letter.
-inline bool SameClassName(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    if (std::memcmp(A.data(), B.data(), A.size()) == 0) return true;
-    return SameLetters(A, B);
-}
-
 // Registering only appends, and a lookup takes the latest registration of
 // a name (a class registered again under the same name replaces the
 // earlier one).
 void AddClass(const ClassEntry& Entry) { ClassList().push_back(Entry); }
 
+// Class names compare without letter case and in place: most names differ
+// in length, and a form file names a class as it is written, so the length
+// or the bytes decide nearly every entry (AnsiSameText).
 const TClassTableEntry* FindInTable(const TClassTable& Table, std::string_view Name) {
     for (const TClassTableEntry* e = Table.Begin; e != Table.End; ++e)
-        if (SameClassName(e->Name, Name)) return e;
+        if (AnsiSameText(e->Name, Name)) return e;
     return nullptr;
 }
 
@@ -83,7 +65,7 @@ const TClassInfo* FindClass(std::string_view Name) {
     std::vector<ClassEntry>& list = ClassList();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const ClassEntry& e = *it;
-        if (!SameClassName(e.Name, Name)) continue;
+        if (!AnsiSameText(e.Name, Name)) continue;
         // Not cached: threads of a resident server read forms at once, and
         // the getter's function-local static is cheap to reach again.
         return e.Info ? e.Info : &e.Get();

@@ -48,6 +48,20 @@ bool TPropInfo::IsDefault(const TPersistent& Obj) const {
     return Default.Equals(Get(Obj));
 }
 
+namespace {
+
+// The first entry named Name (as Same compares names) of Info's own, then
+// of its bases' going up.
+template <class Same>
+const TPropInfo* FindInChain(const TClassInfo& Info, std::string_view Name, Same SameName) {
+    for (const TClassInfo* c = &Info; c; c = c->Parent())
+        for (const TPropInfo* p = c->OwnBegin(); p != c->OwnEnd(); ++p)
+            if (SameName(p->Name, Name)) return p;
+    return nullptr;
+}
+
+}  // namespace
+
 const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // The class's own entries first, then its bases' going up: the reader
     // asks mostly for what the class itself publishes, and no class
@@ -56,13 +70,9 @@ const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // written as the table writes them almost always, so the same bytes
     // are looked for first, lengths before bytes; a class's names differ
     // in more than letter case, so the match found either way is the same.
-    for (const TClassInfo* c = this; c; c = c->Parent())
-        for (const TPropInfo* p = c->FOwn; p != c->FOwn + c->FOwnCount; ++p)
-            if (p->Name.size() == Name.size() && p->Name == Name) return p;
-    for (const TClassInfo* c = this; c; c = c->Parent())
-        for (const TPropInfo* p = c->FOwn; p != c->FOwn + c->FOwnCount; ++p)
-            if (AnsiSameText(p->Name, Name)) return p;
-    return nullptr;
+    auto same = [](std::string_view A, std::string_view B) { return A.size() == B.size() && A == B; };
+    if (const TPropInfo* p = FindInChain(*this, Name, same)) return p;
+    return FindInChain(*this, Name, [](std::string_view A, std::string_view B) { return AnsiSameText(A, B); });
 }
 
 bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
