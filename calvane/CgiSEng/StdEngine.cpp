@@ -307,7 +307,9 @@ void TCGIStdEngine::Put(const std::string& Text) {
 }
 
 void TCGIStdEngine::PutGathered(const char* Text, size_t Size) {
-    if (!PutIsOwn()) return THttpEngine::PutGathered(Text, Size);
+    int8_t own = FPutIsOwn.load(std::memory_order_relaxed);
+    if (own < 0) FPutIsOwn.store(own = PutIsOwn() ? 1 : 0, std::memory_order_relaxed);
+    if (own == 0) return THttpEngine::PutGathered(Text, Size);
     NoteText(Text, Size);
     WriteOut(Text, static_cast<int32_t>(Size));
 }

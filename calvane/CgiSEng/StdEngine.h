@@ -2,6 +2,7 @@
 // environment, the body on standard input, the response on standard output).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -145,6 +146,10 @@ private:
     TTimer* FTimer = nullptr;
     void WriteOut(const void* Buffer, int32_t Count);
     bool FStandalone = false;
+    // PutIsOwn's answer once asked (-1 before): an object's class never
+    // changes, and every piece of page text asks. Atomic: the threads of a
+    // resident server share the engine (they all store the same answer).
+    std::atomic<int8_t> FPutIsOwn{-1};
     bool FFirstRequest = false;
     bool FAutoTerminate = false;
     TCGIMode FCGIMode = NormalMode;

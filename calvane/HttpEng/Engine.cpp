@@ -17,6 +17,9 @@ const char* const NotAvailable = "#1NOT_AVAILABLE#1";
 
 namespace {
 thread_local RequestContext tContext;
+// Apart from the context: a plain pointer needs no first-use check on the
+// thread, and every page writer's call looks it up.
+thread_local THttpEngine* tCurrentEngine = nullptr;
 
 // An output line is put together on the stack when it fits (every header
 // line and most lines of a page do) and handed to the engine as bytes;
@@ -64,8 +67,8 @@ bool BreaksLine(const std::string& S) {
 
 RequestContext& CurrentRequestContext() { return tContext; }
 
-THttpEngine* CurrentHttpEngine() { return tContext.CurrentEngine; }
-void SetCurrentHttpEngine(THttpEngine* Engine) { tContext.CurrentEngine = Engine; }
+THttpEngine* CurrentHttpEngine() { return tCurrentEngine; }
+void SetCurrentHttpEngine(THttpEngine* Engine) { tCurrentEngine = Engine; }
 
 const TClassInfo& TGeneralHttpComponent::StaticClassInfo() {
     static constexpr auto info =
@@ -113,7 +116,7 @@ THttpEngine::THttpEngine(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 THttpEngine::~THttpEngine() {
-    if (tContext.CurrentEngine == this) tContext.CurrentEngine = nullptr;
+    if (tCurrentEngine == this) tCurrentEngine = nullptr;
 }
 
 void THttpEngine::Loaded() {
@@ -133,7 +136,7 @@ void THttpEngine::ExecuteRequest() {
     RequestContext& ctx = tContext;
     if (ctx.RequestNumber == 0) ctx.RequestNumber = RandomRequestNumber();
     try {
-        ctx.CurrentEngine = this;
+        tCurrentEngine = this;
         ctx.HeaderDone = 0;
         ctx.HeaderStarted = 0;
         ResetResponseState(ctx);
@@ -231,13 +234,16 @@ void THttpEngine::NoteText(const char* Text, size_t Size) {
     RequestContext& ctx = tContext;
     if (Size > 0) ctx.OutputStarted = true;
     if (!FAutoHttpHeader || ctx.HeaderDone == 1) return;
-    if (Size > 0 && Text[0] == '<') {
-        // Set first: the two calls below re-enter Put with their own lines.
-        ctx.HeaderDone = 1;
-        PutHttpHeader("content-type", ContentTypeWithCharset(FAutoContentType));
-        TerminateHttpHeader();
-        ctx.HeaderEnded = true;
-    }
+    if (Size > 0 && Text[0] == '<') PutAutoHeader(ctx);
+}
+
+// Out of NoteText, which every piece of text passes and this only the first.
+void THttpEngine::PutAutoHeader(RequestContext& Ctx) {
+    // Set first: the two calls below re-enter Put with their own lines.
+    Ctx.HeaderDone = 1;
+    PutHttpHeader("content-type", ContentTypeWithCharset(FAutoContentType));
+    TerminateHttpHeader();
+    Ctx.HeaderEnded = true;
 }
 
 void THttpEngine::PutBinary(const void*, int32_t) {

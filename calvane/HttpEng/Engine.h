@@ -32,7 +32,6 @@ class THttpEngine;
 // The engine core's per-thread request state; zero when a thread starts.
 // The CGI engines keep their own per-thread fields beside it.
 struct RequestContext {
-    THttpEngine* CurrentEngine = nullptr;
     std::unique_ptr<TStringList> TempFiles;  // deleted by ExitRequest
     int32_t HeaderDone = 0;
     int32_t HeaderStarted = 0;
@@ -227,6 +226,9 @@ protected:
                       bool AutoReadInput, int32_t AutoReadLimit, const std::string& TempDir);
 
 private:
+    // NoteText's writing of the automatic header, apart from the test that
+    // every piece of text passes.
+    void PutAutoHeader(RequestContext& Ctx);
     bool FAutoReadInput = true;
     int32_t FAutoReadLimit = 10000;
     bool FAutoHttpHeader = true;

@@ -4,11 +4,14 @@ namespace calvane {
 
 namespace {
 
+[[noreturn]] void NoEngine() { throw Exception("No current HTTP engine on this thread"); }
+
 // The calling thread's engine; a call without one is a programming error
-// that must not crash the process.
-THttpEngine& Engine() {
+// that must not crash the process. The raise is out of line, so that every
+// call below reaches its engine without a call of its own.
+inline THttpEngine& Engine() {
     THttpEngine* e = CurrentHttpEngine();
-    if (!e) throw Exception("No current HTTP engine on this thread");
+    if (!e) NoEngine();
     return *e;
 }
 
