@@ -68,9 +68,12 @@ const TPropInfo* TClassInfo::FindProp(std::string_view Name) const {
     // publishes a name that one of its bases does (the tests hold the
     // library to that), so the first match is the only one. Names are
     // written as the table writes them almost always, so the same bytes
-    // are looked for first, lengths before bytes; a class's names differ
-    // in more than letter case, so the match found either way is the same.
-    auto same = [](std::string_view A, std::string_view B) { return A.size() == B.size() && A == B; };
+    // are looked for first, lengths and first letters before the rest; a
+    // class's names differ in more than letter case, so the match found
+    // either way is the same.
+    auto same = [](std::string_view A, std::string_view B) {
+        return A.size() == B.size() && (A.empty() || A[0] == B[0]) && A == B;
+    };
     if (const TPropInfo* p = FindInChain(*this, Name, same)) return p;
     return FindInChain(*this, Name, [](std::string_view A, std::string_view B) { return AnsiSameText(A, B); });
 }
@@ -199,23 +202,38 @@ void TComponent::SendRemoveNotices() {
 
 void TComponent::SetName(const std::string& NewName) {
     if (NewName == FName) return;
-    if (!NewName.empty() && FOwner) {
+    const bool knownFree = (FState & kNameKnownFree) != 0;
+    FState &= ~kNameKnownFree;
+    if (!knownFree && !NewName.empty() && FOwner) {
         TComponent* other = FOwner->FindComponent(NewName);
         if (other && other != this) throw Exception("A component named " + NewName + " already exists");
     }
     FName = NewName;
 }
 
-TComponent* TComponent::FindComponent(const std::string& AName) const {
+void detail::SetNameOfNew(TComponent& Component, const std::string& Name) {
+    // The flag must not outlive this call, also when a descendant's rename
+    // raises or never reaches the inherited one.
+    Component.FState |= TComponent::kNameKnownFree;
+    try {
+        Component.SetName(Name);
+    } catch (...) {
+        Component.FState &= ~TComponent::kNameKnownFree;
+        throw;
+    }
+    Component.FState &= ~TComponent::kNameKnownFree;
+}
+
+TComponent* TComponent::FindComponent(std::string_view AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : FComponents)
         if (AnsiSameText(c->FName, AName)) return c;
     return nullptr;
 }
 
-void TComponent::NoComponentOfClass(const std::string& AName, const std::string& ClassName) const {
+void TComponent::NoComponentOfClass(std::string_view AName, const std::string& ClassName) const {
     const TComponent* found = FindComponent(AName);
-    throw Exception(FName + ": no component \"" + AName + "\" of class " + ClassName +
+    throw Exception(FName + ": no component \"" + std::string(AName) + "\" of class " + ClassName +
                     (found ? " (it is a " + found->ClassName() + ")" : ""));
 }
 
@@ -223,7 +241,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
     // An owner rarely keeps a single component: room for a few at once
     // saves the regrowth of every form that a program builds at start-up.
-    if (FComponents.capacity() == 0) FComponents.reserve(8);
+    if (FComponents.capacity() == 0) FComponents.reserve(16);
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
     if (Designing()) AComponent->SetDesigning(true);
@@ -283,18 +301,31 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove) RemoveFreeNotification(AComponent);
-    if (FComponents.empty()) return;
-    // Pass the notice on so that siblings holding references can drop them.
-    // A handler may add or remove components meanwhile, so the notice goes
-    // to the list as it was; a short list is copied without allocating.
+    // Most components own none: they end here, without the frame the
+    // forwarding needs (each insert into a form reaches every component).
+    if (!FComponents.empty()) PassNotice(AComponent, Operation);
+}
+
+// Passes the notice on so that siblings holding references can drop them.
+// A handler may add or remove components meanwhile, so the notice goes to
+// the list as it was (a short list is copied without allocating), less the
+// components that are no longer owned here when their turn comes: a
+// handler may have freed them.
+void TComponent::PassNotice(TComponent* AComponent, TOperation Operation) {
     const size_t n = FComponents.size();
     TComponent* few[16];
     std::vector<TComponent*> many;
     TComponent* const* owned = few;
     if (n <= 16) std::copy(FComponents.begin(), FComponents.end(), few);
     else owned = (many = FComponents).data();
-    for (size_t i = 0; i < n; ++i)
+    const uint64_t removals = gComponentRemovals.load(std::memory_order_relaxed);
+    size_t i = 0;
+    // While nothing was taken out of any owner, every one is still here.
+    for (; i < n && gComponentRemovals.load(std::memory_order_relaxed) == removals; ++i)
         if (owned[i] != AComponent) owned[i]->Notification(AComponent, Operation);
+    for (; i < n; ++i)
+        if (owned[i] != AComponent && std::find(FComponents.begin(), FComponents.end(), owned[i]) != FComponents.end())
+            owned[i]->Notification(AComponent, Operation);
 }
 
 }  // namespace calvane

@@ -36,6 +36,14 @@ enum class TOperation { opInsert, opRemove };
 // Component state flags.
 enum : unsigned { csLoading = 1, csDesigning = 2, csDestroying = 4 };
 
+class TComponent;
+namespace detail {
+// SetName for a component that the caller has just created in its owner
+// after finding no sibling of that name (the form reader does): the owner's
+// components are not searched a second time.
+void SetNameOfNew(TComponent& Component, const std::string& Name);
+}  // namespace detail
+
 class TComponent : public TPersistent {
     CALVANE_CLASS_INFO()
 public:
@@ -54,18 +62,20 @@ public:
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent* Components(int Index) const { return FComponents.at(Index); }
     // Case-insensitive search among the owned components; nullptr if absent.
-    TComponent* FindComponent(const std::string& AName) const;
+    // A view, so that a name written as a literal is looked up without a
+    // string made for it.
+    TComponent* FindComponent(std::string_view AName) const;
     // The owned component AName as a T (for forms read from form files,
     // which have no typed members); nullptr when there is none or it is of
     // another class.
     template <class T>
-    T* FindComponentAs(const std::string& AName) const {
+    T* FindComponentAs(std::string_view AName) const {
         return dynamic_cast<T*>(FindComponent(AName));
     }
     // The same, but raises Exception naming the component and the class
     // wanted when there is none of that class.
     template <class T>
-    T& ComponentAs(const std::string& AName) const {
+    T& ComponentAs(std::string_view AName) const {
         if (T* c = FindComponentAs<T>(AName)) return *c;
         NoComponentOfClass(AName, std::string(T::StaticClassInfo().Name()));
     }
@@ -74,7 +84,7 @@ public:
     // Frees all owned components, last first.
     void DestroyComponents();
 
-    unsigned ComponentState() const { return FState; }
+    unsigned ComponentState() const { return FState & ~kNameKnownFree; }
     bool Designing() const { return (FState & csDesigning) != 0; }
     bool Loading() const { return (FState & csLoading) != 0; }
     // Sets or clears the designing flag of this component and all it owns.
@@ -106,11 +116,17 @@ public:
     // Names of the handlers bound to events when read from a form file, so
     // that writing the form stores them again.
     const std::map<std::string, std::string>& EventBindings() const { return FEventBindings; }
-    void SetEventBinding(const std::string& Event, const std::string& Handler) { FEventBindings[Event] = Handler; }
+    void SetEventBinding(std::string Event, std::string Handler) {
+        FEventBindings.insert_or_assign(std::move(Event), std::move(Handler));
+    }
 
 private:
-    [[noreturn]] void NoComponentOfClass(const std::string& AName, const std::string& ClassName) const;
+    friend void detail::SetNameOfNew(TComponent& Component, const std::string& Name);
+    // In FState while detail::SetNameOfNew runs: the name is known to be free.
+    static constexpr unsigned kNameKnownFree = 0x100;
+    [[noreturn]] void NoComponentOfClass(std::string_view AName, const std::string& ClassName) const;
     void SendRemoveNotices();
+    void PassNotice(TComponent* AComponent, TOperation Operation);
     TComponent* FOwner = nullptr;
     std::string FName;
     std::vector<TComponent*> FComponents;

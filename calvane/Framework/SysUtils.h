@@ -64,10 +64,19 @@ size_t AnsiUpperFind(const std::string& S, const char* Upper);
 // Case-insensitive comparison under AnsiUpperCase, byte by byte: <0, 0, >0.
 // Views, so that names kept as views compare without a copy.
 int AnsiCompareText(std::string_view A, std::string_view B);
-// Lengths first, then the same bytes (names are mostly written alike); in
-// the header, as most calls compare names of other lengths.
+// Lengths first, then the first letters (names of one length mostly differ
+// there), then the same bytes (names are mostly written alike). In the
+// header, as most calls compare names of other lengths.
 inline bool AnsiSameText(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && (A == B || AnsiCompareText(A, B) == 0);
+    if (A.size() != B.size()) return false;
+    if (A.empty()) return true;
+    // Two ASCII bytes are the same letter only if they are equal once a
+    // lower-case letter is made upper-case; no byte from 0x80 up
+    // upper-cases to ASCII.
+    const auto up = [](unsigned c) { return c - 'a' < 26u ? c - 32 : c; };
+    const unsigned char a = static_cast<unsigned char>(A[0]), b = static_cast<unsigned char>(B[0]);
+    if (a < 0x80 && b < 0x80 && up(a) != up(b)) return false;
+    return A == B || AnsiCompareText(A, B) == 0;
 }
 
 // Removes leading and trailing bytes 0 to 32 (never part of a UTF-8

@@ -113,6 +113,30 @@ TEST_F(ComponentTest, OwnerPassesRemovalNoticesToItsComponents) {
     (void)watcher;
 }
 
+// Notes the insert notices it hears, and frees Victim at the first.
+class TFreesOnInsert : public TComponent {
+public:
+    using TComponent::TComponent;
+    TComponent* Victim = nullptr;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation != TOperation::opInsert) return;
+        Journal().push_back("insert:" + Name());
+        delete std::exchange(Victim, nullptr);
+    }
+};
+
+TEST_F(ComponentTest, ANoticePassesOverASiblingFreedByAnEarlierOne) {
+    TComponent form(nullptr);
+    auto* freer = Make<TFreesOnInsert>(&form, "Freer");
+    freer->Victim = Make<TFreesOnInsert>(&form, "Victim");
+    Make<TFreesOnInsert>(&form, "Last");
+    Journal().clear();
+    new TComponent(&form);  // its insert notice frees Victim on the way
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"insert:Freer", "insert:Last"}));
+    EXPECT_EQ(form.ComponentCount(), 3);
+}
+
 TEST_F(ComponentTest, NamesAreUniqueAmongSiblingsIgnoringCase) {
     TComponent owner(nullptr), elsewhere(nullptr);
     auto* a = Make<TComponent>(&owner, "Engine");
