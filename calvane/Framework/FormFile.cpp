@@ -1,8 +1,9 @@
 #include "FormFile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,12 +19,30 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// The registered handlers by name, in order of their names: a program
+// registers a few dozen at most, so a sorted list is found in as few steps
+// as a tree and costs one allocation instead of one per handler.
+using HandlerList = std::vector<std::pair<std::string, std::any>>;
+
 // Never destroyed, like the other registries: component destructors and unit
 // finalization run from an exit handler, after function-local statics that
 // were built later are already gone.
-std::map<std::string, std::any>& Handlers() {
-    static auto* h = new std::map<std::string, std::any>();
+HandlerList& Handlers() {
+    static auto* h = new HandlerList();
     return *h;
+}
+
+// Where Name is, or would be inserted, in the handler list.
+HandlerList::iterator HandlerPlace(std::string_view Name) {
+    HandlerList& h = Handlers();
+    return std::lower_bound(h.begin(), h.end(), Name,
+                            [](const HandlerList::value_type& e, std::string_view n) { return e.first < n; });
+}
+
+// The handler registered under Name, or null.
+const std::any* FindHandler(std::string_view Name) {
+    const auto it = HandlerPlace(Name);
+    return it != Handlers().end() && it->first == Name ? &it->second : nullptr;
 }
 
 // A JSON value of a parsed form file, seen through the calls that the
@@ -94,8 +113,16 @@ std::string Dump(const TFormImageNode& V) {
 
 // Text that is the same in UTF-8 and Windows-1252, as most is.
 bool IsAscii(std::string_view S) {
-    for (char c : S)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: every text value of a form passes here.
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= S.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, S.data() + i, 8);
+        if (word & kHighBits) return false;
+    }
+    for (; i < S.size(); ++i)
+        if (static_cast<unsigned char>(S[i]) >= 0x80) return false;
     return true;
 }
 
@@ -229,12 +256,12 @@ void ReadProperties(TPersistent& Obj, TComponent& Comp, const Node& props, const
 template <class Node>
 void BindEvent(const TPropInfo& p, TPersistent& Obj, TComponent& Comp, const Node& v, const Place& at) {
     if (!v.IsString()) at.Fail("expected a handler name, found " + Dump(v));
-    const std::string name(v.Text());
-    auto it = Handlers().find(name);
-    if (it == Handlers().end()) at.Fail("no handler registered under the name " + name);
-    if (!p.BindEvent(Obj, it->second)) at.Fail("handler " + name + " is not of the event type " + p.EventTypeName);
+    std::string name(v.Text());
+    const std::any* handler = FindHandler(name);
+    if (!handler) at.Fail("no handler registered under the name " + name);
+    if (!p.BindEvent(Obj, *handler)) at.Fail("handler " + name + " is not of the event type " + p.EventTypeName);
     // Sub-object events are kept under their path ("Font.OnChange").
-    Comp.SetEventBinding(at.PropertyPath(), name);
+    Comp.SetEventBinding(at.PropertyPath(), std::move(name));
 }
 
 // Obj is Comp itself or one of its (nested) persistent sub-objects, whose
@@ -256,8 +283,9 @@ void ReadProperty(TPersistent& Obj, TComponent& Comp, std::string_view key, cons
             fix.push_back(Fixup{&Obj, p, std::string(v.Text()), std::string(at.Component), at.PropertyPath()});
             return;
         default: {
-            const TPropValue value = ToValue(*p, v, at);
-            at.Guard([&] { p->Set(Obj, value); });
+            // Converted outside the guard: its own failures carry the place already.
+            TPropValue value = ToValue(*p, v, at);
+            at.Guard([&] { p->Set(Obj, std::move(value)); });
         }
     }
 }
@@ -332,9 +360,9 @@ template <class Node>
 void ReadComponents(TComponent& Owner, const Node& list, const Place& at, ReadSet& done, Fixups& fix);
 
 // The component that an entry describes: the one the owner built in code
-// under that name, or a new one of the named class.
+// under that name, or a new one of the named class (Created says which).
 TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::string& name, const Place& at,
-                         ReadSet& done) {
+                         ReadSet& done, bool& Created) {
     const TClassInfo* info = FindClass(cls);
     if (!info || !info->Creatable()) at.Fail("unknown class " + std::string(cls));
     if (TComponent* existing = Owner.FindComponent(name)) {
@@ -344,6 +372,7 @@ TComponent& ComponentFor(TComponent& Owner, std::string_view cls, const std::str
             at.Fail("the component built in code is a " + existing->ClassName() + ", not a " + std::string(cls));
         return *existing;
     }
+    Created = true;
     return *info->Create(&Owner);
 }
 
@@ -355,12 +384,17 @@ void ReadComponent(TComponent& Owner, const Node& j, const Place& outer, ReadSet
     const Place at{outer.File, name.empty() ? std::string_view("(unnamed)") : std::string_view(name)};
     CheckKeys(parts.UnknownKey, at);
     if (!parts.Class || !parts.Class->IsString()) at.Fail("no class given");
-    TComponent& c = ComponentFor(Owner, parts.Class->Text(), name, at, done);
+    bool created = false;
+    TComponent& c = ComponentFor(Owner, parts.Class->Text(), name, at, done, created);
     done.push_back(&c);
     c.SetLoading(true);
     // The name goes first: renaming may set properties (a field's variable
     // name follows its component's name) that stored values then override.
-    at.Guard([&] { c.SetName(name); });
+    // A new component's name was just found free among its siblings.
+    at.Guard([&] {
+        if (created) detail::SetNameOfNew(c, name);
+        else c.SetName(name);
+    });
     if (parts.Properties) ReadProperties(c, c, *parts.Properties, at, fix);
     if (parts.Components) ReadComponents(c, *parts.Components, at, done, fix);
 }
@@ -502,7 +536,13 @@ ordered_json WriteComponent(const TComponent& C, const std::string& File) {
 
 }  // namespace
 
-void RegisterHandlerAny(const std::string& Name, std::any Handler) { Handlers()[Name] = std::move(Handler); }
+void RegisterHandlerAny(const std::string& Name, std::any Handler) {
+    HandlerList& h = Handlers();
+    if (h.capacity() == 0) h.reserve(16);
+    const auto it = HandlerPlace(Name);
+    if (it != h.end() && it->first == Name) it->second = std::move(Handler);
+    else h.emplace(it, Name, std::move(Handler));
+}
 
 void UnregisterAllHandlers() { Handlers().clear(); }
 

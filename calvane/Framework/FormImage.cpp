@@ -13,18 +13,6 @@ double TFormImageNode::Float() const {
     return d;
 }
 
-const unsigned char* TFormImageNode::End() const {
-    switch (*P) {
-        case 'i':
-        case 'u':
-        case 'd': return P + 9;
-        case 's': return P + 5 + Word32(P + 1);
-        case 'a':
-        case 'o': return P + 9 + Word32(P + 5);
-        default: return P + 1;
-    }
-}
-
 bool TFormImageNode::Find(std::string_view Key, TFormImageNode& Value) const {
     const unsigned char* at = P + 9;
     for (uint32_t i = Count(); i > 0; --i) {

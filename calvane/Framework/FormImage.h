@@ -74,8 +74,19 @@ public:
     // The member Key of an object; false when it has none.
     bool Find(std::string_view Key, TFormImageNode& Value) const;
 
-    // Where the records after this value begin.
-    const unsigned char* End() const;
+    // Where the records after this value begin. Inline: every step over a
+    // member or an element takes it.
+    const unsigned char* End() const {
+        switch (*P) {
+            case 'i':
+            case 'u':
+            case 'd': return P + 9;
+            case 's': return P + 5 + Word32(P + 1);
+            case 'a':
+            case 'o': return P + 9 + Word32(P + 5);
+            default: return P + 1;
+        }
+    }
 
     static constexpr uint32_t Word32(const unsigned char* At) {
         return uint32_t(At[0]) | uint32_t(At[1]) << 8 | uint32_t(At[2]) << 16 | uint32_t(At[3]) << 24;

@@ -59,7 +59,7 @@ bool StillOwnedBy(TComponent& Root, const TComponent* C) {
 
 void LoadedAll(TComponent& Root) {
     std::vector<TComponent*> all;
-    all.reserve(8);  // a form's components without regrowing, in most forms
+    all.reserve(16);  // a form's components without regrowing, in most forms
     ForEachComponent(Root, [&](TComponent& c) { all.push_back(&c); });
     Root.SetLoading(true);
     for (TComponent* c : all) c->SetLoading(true);

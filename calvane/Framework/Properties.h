@@ -102,7 +102,8 @@ struct TPropInfo {
     TPropDefault Default;  // none: the value is always stored
     // Bool, Int, String, Enum, Strings
     TPropValue (*Get)(const TPersistent&) = nullptr;
-    void (*Set)(TPersistent&, const TPropValue&) = nullptr;
+    // The value is the setter's own: text and lines are moved in, not copied.
+    void (*Set)(TPersistent&, TPropValue&&) = nullptr;
     // Component: a reference to a component owned elsewhere. Get gives its
     // name ("" for none); form files store the name and resolve it once the
     // whole form is read.
@@ -270,24 +271,24 @@ struct TAccess {
         return TPropValue((Self<G>(O).*G)().ToVector());
     }
     template <auto S>
-    static void SetBool(TPersistent& O, const TPropValue& V) {
+    static void SetBool(TPersistent& O, TPropValue&& V) {
         (Self<S>(O).*S)(std::get<bool>(V));
     }
     // Int and Enum: the value converted to the type the getter returns.
     template <auto G, auto S>
-    static void SetInt(TPersistent& O, const TPropValue& V) {
+    static void SetInt(TPersistent& O, TPropValue&& V) {
         (Self<S>(O).*S)(static_cast<Value<G>>(std::get<int64_t>(V)));
     }
     template <auto S>
-    static void SetString(TPersistent& O, const TPropValue& V) {
+    static void SetString(TPersistent& O, TPropValue&& V) {
         (Self<S>(O).*S)(std::get<std::string>(V));
     }
     template <auto S>
-    static void SetStrings(TPersistent& O, const TPropValue& V) {
-        const auto& lines = std::get<std::vector<std::string>>(V);
+    static void SetStrings(TPersistent& O, TPropValue&& V) {
+        auto& lines = std::get<std::vector<std::string>>(V);
         TStringList l;
         l.SetCapacity(static_cast<int>(lines.size()));
-        for (const std::string& s : lines) l.Add(s);
+        for (std::string& s : lines) l.Add(std::move(s));
         (Self<S>(O).*S)(l);
     }
     template <auto G>

@@ -175,6 +175,9 @@ TEST_F(FormFileTest, NameIsAppliedBeforeStoredProperties) {
                  "names.json");
     EXPECT_EQ(dynamic_cast<TTestWidget&>(*form.FindComponent("Total")).Caption(), "Sum");
     EXPECT_EQ(dynamic_cast<TTestWidget&>(*form.FindComponent("Plain")).Caption(), "Plain");
+    // Reading names a new component without searching its siblings again;
+    // a later rename is checked as ever.
+    EXPECT_THROW(form.FindComponent("Plain")->SetName("TOTAL"), Exception);
 }
 
 TEST_F(FormFileTest, LoadedRunsOnceOnEveryComponentAfterAllWasRead) {
