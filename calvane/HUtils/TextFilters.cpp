@@ -232,7 +232,12 @@ std::string DefaultTemplateFileName(const std::string& ModulePath) {
 std::string TemplateFilePath(const std::string& FileName, const std::string& ModulePath) {
     const bool absolute = (!FileName.empty() && FileName[0] == '/') || FileName.find(":\\") == 1;
     if (absolute) return FileName;
-    return ModulePath.substr(0, FileNameStart(ModulePath)) + FileName;
+    // Built in place: a program's path is longer than a string holds inline.
+    const size_t dir = FileNameStart(ModulePath);
+    std::string path;
+    path.reserve(dir + FileName.size());
+    path.append(ModulePath, 0, dir).append(FileName);
+    return path;
 }
 
 std::string THttpFileFilter::FileName() const {
