@@ -38,8 +38,9 @@ public:
         StartPiece(Parts);
         Append(Parts);
     }
-    // As calvane::PutLine of the parts joined.
-    void PutLine(std::initializer_list<std::string_view> Parts) {
+    // As calvane::PutLine of the parts joined. Always inline, as Put is
+    // anyway: only then are the parts' lengths known where they are copied.
+    [[gnu::always_inline]] void PutLine(std::initializer_list<std::string_view> Parts) {
         StartPiece(Parts);
         Append(Parts);
         Append({"\r\n"});
@@ -50,9 +51,13 @@ public:
     // literals of known length.
     void Append(std::initializer_list<std::string_view> Parts) {
         size_t size = FSize;
+        // Unrolled: a writer's list is short and mostly literals, whose
+        // lengths and copies the compiler then knows.
+#pragma GCC unroll 8
         for (std::string_view p : Parts) size += p.size();
         if (size > FCapacity) Grow(size);
         char* out = FData + FSize;
+#pragma GCC unroll 8
         for (std::string_view p : Parts)
             if (!p.empty()) {
                 std::memcpy(out, p.data(), p.size());
