@@ -200,9 +200,18 @@ void TComponent::SendRemoveNotices() {
     }
 }
 
+namespace {
+// The name that detail::SetNameOfNew found free, by address: only that very
+// string passes unchecked, so a descendant whose rename hands the inherited
+// one a name of its own making is checked as ever. Atomic, as threads may
+// read forms at once; another thread's name in it only costs the search.
+std::atomic<const std::string*> gNameKnownFree{nullptr};
+}  // namespace
+
 void TComponent::SetName(const std::string& NewName) {
     if (NewName == FName) return;
-    const bool knownFree = (FState & kNameKnownFree) != 0;
+    const bool knownFree =
+        (FState & kNameKnownFree) != 0 && gNameKnownFree.load(std::memory_order_relaxed) == &NewName;
     FState &= ~kNameKnownFree;
     if (!knownFree && !NewName.empty() && FOwner) {
         TComponent* other = FOwner->FindComponent(NewName);
@@ -214,6 +223,7 @@ void TComponent::SetName(const std::string& NewName) {
 void detail::SetNameOfNew(TComponent& Component, const std::string& Name) {
     // The flag must not outlive this call, also when a descendant's rename
     // raises or never reaches the inherited one.
+    gNameKnownFree.store(&Name, std::memory_order_relaxed);
     Component.FState |= TComponent::kNameKnownFree;
     try {
         Component.SetName(Name);

@@ -40,7 +40,8 @@ class TComponent;
 namespace detail {
 // SetName for a component that the caller has just created in its owner
 // after finding no sibling of that name (the form reader does): the owner's
-// components are not searched a second time.
+// components are not searched a second time for that name (a rename that
+// passes the inherited SetName another name is checked).
 void SetNameOfNew(TComponent& Component, const std::string& Name);
 }  // namespace detail
 

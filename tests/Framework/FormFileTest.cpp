@@ -251,6 +251,11 @@ TEST_F(FormFileTest, MalformedFormsRaiseExceptionNamingFileComponentAndProperty)
         {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TTestWidget", "name": "W"},
             {"class": "TTestWidget", "name": "w"}]})",
          {"component w"}},
+        // A new component whose rename passes the inherited one another
+        // name than the file gives: that name is checked among its siblings.
+        {R"({"class": "TTestForm", "name": "F", "components": [{"class": "TTestWidget", "name": "W"},
+            {"class": "TTrimmedName", "name": " W "}]})",
+         {"component  W ", "named W already exists"}},
         {R"({"class": "TTestForm", "name": "F", "components": {"class": "TTestWidget"}})", {"components"}},
         {R"({"class": "TTestWidget", "name": "F"})", {"TTestWidget"}},
         {R"({"class": "TTestForm", "name": ["F"]})", {}},

@@ -71,6 +71,14 @@ void TTestWatcher::Notification(TComponent* AComponent, TOperation Operation) {
     if (AComponent == FTarget) FTarget = nullptr;
 }
 
+const TClassInfo& TTrimmedName::StaticClassInfo() {
+    static constexpr auto info =
+        TClassBuilder<TTrimmedName>("TTrimmedName", &TComponent::StaticClassInfo).Creatable().Build();
+    return info;
+}
+
+void TTrimmedName::SetName(const std::string& NewName) { TComponent::SetName(Trim(NewName)); }
+
 const TClassInfo& TTestForm::StaticClassInfo() {
     static constexpr auto info = TClassBuilder<TTestForm>("TTestForm", &TForm::StaticClassInfo).Creatable().Build();
     return info;
@@ -97,6 +105,7 @@ TFixedForm::TFixedForm(TComponent* AOwner) : TForm(AOwner) {
 void RegisterTestClasses() {
     RegisterClass(TTestWidget::StaticClassInfo());
     RegisterClass(TTestWatcher::StaticClassInfo());
+    RegisterClass(TTrimmedName::StaticClassInfo());
     RegisterClass(TTestForm::StaticClassInfo());
     RegisterClass(TFixedForm::StaticClassInfo());
 }

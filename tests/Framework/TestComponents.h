@@ -93,6 +93,15 @@ private:
     TComponent* FTarget = nullptr;
 };
 
+// Keeps its name without the blanks around it, as a component that tidies
+// the names given to it would: the inherited rename sees another name.
+class TTrimmedName : public TComponent {
+    CALVANE_CLASS_INFO()
+public:
+    explicit TTrimmedName(TComponent* AOwner) : TComponent(AOwner) {}
+    void SetName(const std::string& NewName) override;
+};
+
 class TTestForm : public TForm {
     CALVANE_CLASS_INFO()
 public:
