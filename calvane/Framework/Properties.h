@@ -102,7 +102,8 @@ struct TPropInfo {
     TPropDefault Default;  // none: the value is always stored
     // Bool, Int, String, Enum, Strings
     TPropValue (*Get)(const TPersistent&) = nullptr;
-    // The value is the setter's own: text and lines are moved in, not copied.
+    // The value is the setter's own: a list's lines are moved into the list
+    // the setter is given, not copied.
     void (*Set)(TPersistent&, TPropValue&&) = nullptr;
     // Component: a reference to a component owned elsewhere. Get gives its
     // name ("" for none); form files store the name and resolve it once the
